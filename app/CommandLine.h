@@ -1,0 +1,8 @@
+// The command line: the editor window, `render`, `make-sample`, --help and --version.
+#pragma once
+
+namespace pellomir {
+
+int RunCommandLine(int argc, char** argv);
+
+}  // namespace pellomir

@@ -1,0 +1,77 @@
+// The one bounded reader every loader parses with: a cursor over a byte span that decodes
+// little-endian integers explicitly and checks the bytes left before every read.
+//
+//   [ consumed ... | position -> remaining bytes ... ]
+//
+// A read that finds too few bytes fails with "ストリームからの読み込みエラー", as a byte stream
+// would. Sizing an array from a count read in the file goes through Count(): a negative count
+// is a "Range check error", a count whose elements the remaining bytes cannot hold fails at once
+// with the read error that the reads would raise later, so nothing is allocated for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+#include "platform/Error.h"
+
+namespace pellomir {
+
+// Arrays that a file sizes without filling them byte for byte (an atlas) stop here:
+// past this many bytes the allocator's "Out of memory" is raised without trying.
+inline constexpr uint64_t MaxUnfilledArrayBytes = uint64_t{1} << 30;
+
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    size_t Position() const { return position_; }
+    size_t Remaining() const { return bytes_.size() - position_; }
+
+    template <typename T>
+    T Read()
+    {
+        static_assert(std::is_integral_v<T>);
+        Need(sizeof(T));
+        std::make_unsigned_t<T> value = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            value |= static_cast<std::make_unsigned_t<T>>(static_cast<std::make_unsigned_t<T>>(bytes_[position_ + i]) << (8 * i));
+        position_ += sizeof(T);
+        return static_cast<T>(value);
+    }
+
+    // The next `count` bytes, borrowed from the underlying span.
+    std::span<const uint8_t> ReadBytes(size_t count)
+    {
+        Need(count);
+        auto result = bytes_.subspan(position_, count);
+        position_ += count;
+        return result;
+    }
+
+    void ReadInto(void* target, size_t count) { std::memcpy(target, ReadBytes(count).data(), count); }
+    void Skip(size_t count) { ReadBytes(count); }
+
+    // Checks a count read from the file before an array of that many elements is sized; each
+    // element takes at least `bytesPerElement` bytes of what follows. Returns the count.
+    size_t Count(int64_t count, uint64_t bytesPerElement) const
+    {
+        if (count < 0) throw Error(messages::RangeCheck);
+        const auto n = static_cast<uint64_t>(count);
+        if (bytesPerElement != 0 && n > Remaining() / bytesPerElement) throw Error(messages::StreamRead);
+        return static_cast<size_t>(n);
+    }
+
+private:
+    void Need(size_t count) const
+    {
+        if (count > Remaining()) throw Error(messages::StreamRead);
+    }
+
+    std::span<const uint8_t> bytes_;
+    size_t position_ = 0;
+};
+
+}  // namespace pellomir

@@ -1,0 +1,11 @@
+// printf-style formatting into a std::string, for the program's message and command formats
+// ("bg,%d,%d,%d", "ファイル %s は開けません", "%.4d.dtx.zip" ...), which are printf formats.
+#pragma once
+
+#include <string>
+
+namespace pellomir {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace pellomir

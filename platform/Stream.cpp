@@ -1,0 +1,119 @@
+#include "platform/Stream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/Error.h"
+#include "platform/Format.h"
+
+namespace pellomir {
+
+void Stream::ReadBuffer(void* buffer, size_t count)
+{
+    if (count != 0 && Read(buffer, count) != count) throw Error(messages::StreamRead);
+}
+
+size_t MemoryStream::Read(void* buffer, size_t count)
+{
+    if (position_ < 0 || static_cast<uint64_t>(position_) >= size_) return 0;
+    const size_t n = std::min(count, size_ - static_cast<size_t>(position_));
+    std::memcpy(buffer, data_.get() + position_, n);
+    position_ += static_cast<int64_t>(n);
+    return n;
+}
+
+void MemoryStream::SetPosition(int64_t position)
+{
+    position_ = position;
+}
+
+void MemoryStream::Reserve(size_t capacity)
+{
+    if (capacity <= capacity_) return;
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+    if (!grown) throw Error(messages::MemoryStreamGrow);
+    if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+}
+
+void MemoryStream::SetSize(int64_t size)
+{
+    // A stream never exceeds what a signed 32-bit size field can ask for; larger requests
+    // are refused like any other allocation that cannot be met.
+    if (size < 0 || size > std::numeric_limits<int32_t>::max()) throw Error(messages::MemoryStreamGrow);
+    const auto newSize = static_cast<size_t>(size);
+    Reserve(newSize);
+    if (newSize > size_) std::memset(data_.get() + size_, 0, newSize - size_);
+    size_ = newSize;
+}
+
+void MemoryStream::Write(const void* buffer, size_t count)
+{
+    if (count == 0) return;
+    if (position_ < 0) throw Error(messages::MemoryStreamGrow);
+    const auto start = static_cast<uint64_t>(position_);
+    const uint64_t end = start + count;
+    if (end > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) throw Error(messages::MemoryStreamGrow);
+    if (end > capacity_) Reserve(std::max<size_t>(end, capacity_ + capacity_ / 2));
+    if (start > size_) std::memset(data_.get() + size_, 0, start - size_);
+    std::memcpy(data_.get() + start, buffer, count);
+    size_ = std::max<size_t>(size_, end);
+    position_ = static_cast<int64_t>(end);
+}
+
+FileStream::FileStream(const std::string& fileName, Share sharing)
+{
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    const bool opened = fd_ >= 0 && ::fstat(fd_, &info) == 0 && !S_ISDIR(info.st_mode)
+        && ::flock(fd_, (sharing == ShareExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    if (!opened) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        throw Error(Format(messages::FileOpen, fileName.c_str()));
+    }
+    size_ = info.st_size;
+}
+
+FileStream::~FileStream()
+{
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+size_t FileStream::Read(void* buffer, size_t count)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out + done, count - done, position_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+        position_ += n;
+    }
+    return done;
+}
+
+void FileStream::SetPosition(int64_t position)
+{
+    position_ = position;
+}
+
+void ReadWholeFile(const std::string& fileName, Share sharing, MemoryStream& target)
+{
+    FileStream file(fileName, sharing);
+    target.SetSize(file.Size());
+    target.SetPosition(0);
+    file.ReadBuffer(target.Data(), static_cast<size_t>(file.Size()));
+}
+
+}  // namespace pellomir

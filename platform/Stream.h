@@ -1,0 +1,86 @@
+// Byte streams: a readable, seekable source of bytes over memory or over a file.
+// MemoryStream owns its bytes; FileStream owns an open read-only file descriptor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace pellomir {
+
+class Stream {
+public:
+    virtual ~Stream() = default;
+
+    // Reads up to `count` bytes at the position and returns how many were read.
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    virtual int64_t Size() const = 0;
+    virtual int64_t Position() const = 0;
+    virtual void SetPosition(int64_t position) = 0;
+
+    // Reads exactly `count` bytes or fails with "ストリームからの読み込みエラー".
+    void ReadBuffer(void* buffer, size_t count);
+};
+
+// A stream over a growable buffer. SetSize allocates ahead without moving the position;
+// writing past the end grows the stream. Bytes that were allocated but never written are zero.
+class MemoryStream final : public Stream {
+public:
+    MemoryStream() = default;
+
+    size_t Read(void* buffer, size_t count) override;
+    int64_t Size() const override { return static_cast<int64_t>(size_); }
+    int64_t Position() const override { return position_; }
+    void SetPosition(int64_t position) override;
+
+    // Fails with "メモリストリームの拡大中にメモリが足りなくなりました" for a negative size or
+    // one that cannot be allocated.
+    void SetSize(int64_t size);
+    void Write(const void* buffer, size_t count);
+
+    std::span<const uint8_t> Bytes() const { return {data_.get(), size_}; }
+    uint8_t* Data() { return data_.get(); }
+
+private:
+    void Reserve(size_t capacity);
+
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+    int64_t position_ = 0;
+};
+
+// How a file is shared with other processes while it is open for reading.
+// Linux has no mandatory share modes, so both map onto advisory flock() locks that cooperating
+// processes honour: ShareExclusive takes an exclusive lock (fails while anyone else holds a lock
+// on the file), ShareRead a shared one (fails while someone holds the exclusive lock). The lock
+// is tried without waiting, and the file itself is always opened read-only.
+enum class Share { ShareExclusive, ShareRead };
+using enum Share;
+
+class FileStream final : public Stream {
+public:
+    // Fails with "ファイル %s は開けません" (the name as passed) when the file is missing, is a
+    // directory, cannot be opened or is locked against the requested sharing.
+    FileStream(const std::string& fileName, Share sharing);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    size_t Read(void* buffer, size_t count) override;
+    int64_t Size() const override { return size_; }
+    int64_t Position() const override { return position_; }
+    void SetPosition(int64_t position) override;
+
+private:
+    int fd_ = -1;
+    int64_t size_ = 0;
+    int64_t position_ = 0;
+};
+
+// Reads a whole file into a memory stream positioned at 0 (the plain ".d2m" and ".dtx" loads).
+void ReadWholeFile(const std::string& fileName, Share sharing, MemoryStream& target);
+
+}  // namespace pellomir
