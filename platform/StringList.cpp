@@ -32,6 +32,13 @@ std::string StringList::ValueFromIndex(int32_t index) const
     return at == std::string::npos ? std::string() : line.substr(at + 1);
 }
 
+int32_t StringList::IndexOf(std::string_view text) const
+{
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (SameTextCp932(lines_[i], text)) return static_cast<int32_t>(i);
+    return -1;
+}
+
 int32_t StringList::IndexOfName(std::string_view name) const
 {
     for (size_t i = 0; i < lines_.size(); ++i) {

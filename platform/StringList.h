@@ -1,5 +1,5 @@
 // An ordered list of text lines (Shift-JIS bytes, kept as they are; unsorted, duplicates kept)
-// with name=value access: the NPC table and the field lists. The list owns its lines.
+// with name=value access: the NPC table, the field lists, file lists. The list owns its lines.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,10 @@ public:
     const std::string& Strings(int32_t index) const;
     std::string Names(int32_t index) const;           // before the first "="; empty when none
     std::string ValueFromIndex(int32_t index) const;  // after the first "="; empty when none
+
+    // The first line from the top equal to `text` without regard to ASCII letter case (double-byte
+    // characters compared exactly); -1 when none.
+    int32_t IndexOf(std::string_view text) const;
 
     // The first line from the top whose name equals `name` without regard to ASCII letter case
     // (double-byte characters compared exactly); lines without "=" never match. -1 when none.

@@ -91,6 +91,21 @@ TEST(StringList, LookupByNameFirstFromTheTop)
     }
 }
 
+TEST(StringList, IndexOfComparesWholeLines)
+{
+    const StringList list = Lines({"0382.dtx.zip", "0382.DTX.ZIP", "\x83\x41.dtx.zip", "a=b"});
+    struct Case { const char* text; int32_t index; };
+    const Case cases[] = {
+        {"0382.Dtx.Zip", 0},
+        {"\x83\x41.DTX.zip", 2},
+        {"\x83\x61.dtx.zip", -1},
+        {"a=B", 3},
+        {"a", -1},
+        {"0382.dtx", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(list.IndexOf(c.text), c.index) << c.text;
+}
+
 TEST(StringList, AddKeepsOrderAndDuplicatesClearEmpties)
 {
     StringList list;
