@@ -81,22 +81,36 @@ public:
         if (map.BlocksY < 0) throw Error(messages::RangeCheck);
 
         // The grid is sized before any block is read, so it is the one array the file does not
-        // fill byte for byte: cap it first, then hold it against the bytes left.
+        // fill byte for byte: past the cap it fails as the allocation would.
         const uint64_t blocks = static_cast<uint64_t>(map.BlocksX) * static_cast<uint64_t>(map.BlocksY);
         if (blocks * sizeof(TD2mPlan) > MaxUnfilledArrayBytes) throw Error(messages::OutOfMemory);
-        map.Plans.resize(in_.Count(static_cast<int64_t>(blocks), MinBlockBytes));
-
-        for (TD2mPlan& plan : map.Plans) ReadPlan(plan);  // stored block rows outer, as in the file
+        // Stored block rows outer, as in the file.
+        ReadArray(map.Plans, static_cast<int64_t>(blocks), MinBlockBytes, [this](TD2mPlan& plan) { ReadPlan(plan); });
         for (TD2mPlan& plan : map.Plans) in_.ReadInto(plan.Aux4.data(), plan.Aux4.size());
     }
 
     size_t Consumed() const { return in_.Position(); }
 
 private:
+    // Sizes `list` to `count` elements of at least `minBytes` file bytes each and reads them.
+    // A count the bytes left cannot hold is not sized at all: the elements are read one by one
+    // into a growing list until the reads fail, as they must, so that the first bad byte still
+    // gets its own message (a bad image type before the end of the stream, say).
+    template <typename T, typename ReadOne>
+    void ReadArray(std::vector<T>& list, int64_t count, uint64_t minBytes, ReadOne readOne)
+    {
+        if (count < 0) throw Error(messages::RangeCheck);
+        if (static_cast<uint64_t>(count) <= in_.Remaining() / minBytes) {
+            list.resize(static_cast<size_t>(count));
+            for (T& element : list) readOne(element);
+            return;
+        }
+        for (;;) readOne(list.emplace_back());
+    }
+
     void ReadPanelImages(uint16_t count, std::vector<TD2mPanelImage>& list)
     {
-        list.resize(in_.Count(count, MinPanelImageBytes));
-        for (TD2mPanelImage& image : list) ReadPanelImage(image);
+        ReadArray(list, count, MinPanelImageBytes, [this](TD2mPanelImage& image) { ReadPanelImage(image); });
     }
 
     void ReadPlan(TD2mPlan& plan)
@@ -142,18 +156,16 @@ private:
         for (uint16_t& colour : image.Palette) colour = in_.Read<uint16_t>();
         image.RunCount = in_.Read<int32_t>();
         if (image.RunCount > 0) in_.ReadInto(image.Aux6.data(), image.Aux6.size());
-        image.Runs.resize(in_.Count(image.RunCount, MinRunBytes));
-
         // Pixels gather in a reused buffer and are copied once into an exactly sized store.
         pixels_.clear();
-        for (TD2mBlock& run : image.Runs) {
+        ReadArray(image.Runs, image.RunCount, MinRunBytes, [this](TD2mBlock& run) {
             run.X = in_.Read<int32_t>();
             run.Y = in_.Read<int32_t>();
             run.Length = in_.Read<int32_t>();
             const std::span<const uint8_t> bytes = in_.ReadBytes(in_.Count(run.Length, 1));
             run.PixelStart = static_cast<uint32_t>(pixels_.size());
             pixels_.insert(pixels_.end(), bytes.begin(), bytes.end());
-        }
+        });
         image.PixelData.assign(pixels_.begin(), pixels_.end());
 
         image.OffsetX = in_.Read<int32_t>();
