@@ -10,7 +10,7 @@ namespace pellomir {
 
 struct DirEntry {
     std::string name;  // the name alone, without the folder
-    bool isDirectory;  // symlinks count as what they point to
+    bool isDirectory;  // symlinks count as what they point to; a broken one as a file
 };
 
 // Entries of `folder` ("" is the current folder) whose names match `pattern` ('*' any run of
