@@ -1,0 +1,56 @@
+// The speaking characters of the dialogue command, in the order of the character picker: the
+// picker's item text, the character number the script uses and the portrait archive number.
+// GetCharaImage and the editor read this one table, so the two can never disagree.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/Format.h"
+
+namespace pellomir {
+
+struct Character {
+    const char* item;  // the picker's item text
+    int32_t number;    // the character number of the dialogue command
+    int32_t archive;   // the portrait archive number; NoArchive for the NPC entry
+};
+
+inline constexpr int32_t NoArchive = -1;
+
+// The character number of the NPC entry: its portraits come from the NPC table.
+inline constexpr int32_t NpcCharaType = 16;
+
+inline constexpr std::array<Character, 9> Characters = {{
+    {"0.Ferro", 0, 1145},
+    {"1.Quenna", 1, 1147},
+    {"2.Dovik", 2, 421},
+    {"3.Yaelle", 3, 1138},
+    {"7.Orsa", 7, 1140},
+    {"8.Kelder", 8, 1136},
+    {"9.Hapsa", 9, 419},
+    {"10.Weylin", 10, 825},
+    {"16.NPC", NpcCharaType, NoArchive},
+}};
+
+inline constexpr size_t NpcCharacterIndex = 8;
+
+// The portrait archive of a player character number; NoArchive for every other number,
+// the NPC entry's included.
+constexpr int32_t PlayerArchive(int32_t charaType)
+{
+    for (const Character& character : Characters)
+        if (character.number == charaType) return character.archive;
+    return NoArchive;
+}
+
+// The file name in the image catalogue: the number with at least four digits (421 -> "0421.dtx.zip").
+inline constexpr const char* ArchiveNameFormat = "%.4d.dtx.zip";
+
+inline std::string ArchiveName(int32_t archive)
+{
+    return Format(ArchiveNameFormat, archive);
+}
+
+}  // namespace pellomir

@@ -1,0 +1,368 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/PackedFile.h"
+#include "formats/PackedFileDetail.h"
+#include "platform/Error.h"
+#include "sample/PackedWriter.h"
+
+namespace pellomir {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string BufferError = "buffer error";
+const std::string DataError = "data error";
+
+// Runs of repeated bytes with a little noise, like the pixel rows of a map.
+Bytes Runs(size_t length, uint32_t seed)
+{
+    Bytes data;
+    data.reserve(length);
+    uint32_t state = seed;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    while (data.size() < length) {
+        const auto value = static_cast<uint8_t>(next() >> 24);
+        const size_t run = 1 + (next() >> 26);
+        for (size_t i = 0; i < run && data.size() < length; ++i) data.push_back(value);
+    }
+    return data;
+}
+
+Bytes Noise(size_t length, uint32_t seed)
+{
+    Bytes data(length);
+    uint32_t state = seed;
+    for (auto& b : data) b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    return data;
+}
+
+Bytes SizeField(int32_t size)
+{
+    const auto v = static_cast<uint32_t>(size);
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+Bytes Concat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A zlib stream that needs the preset dictionary "pellomir" to inflate.
+Bytes DictionaryStream(const Bytes& data)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+    const Bytes dictionary{'p', 'e', 'l', 'l', 'o', 'm', 'i', 'r'};
+    EXPECT_EQ(deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size())), Z_OK);
+    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<uint8_t*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Everything a read leaves behind, failed or not.
+struct Outcome {
+    Bytes bytes;
+    int64_t position = 0;
+    std::string error;
+    bool zlibError = false;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome Capture(const std::function<void(MemoryStream&)>& read)
+{
+    Outcome outcome;
+    MemoryStream target;
+    try {
+        read(target);
+    } catch (const ZlibError& e) {
+        outcome.error = e.what();
+        outcome.zlibError = true;
+    } catch (const Error& e) {
+        outcome.error = e.what();
+    }
+    outcome.bytes.assign(target.Bytes().begin(), target.Bytes().end());
+    outcome.position = target.Position();
+    return outcome;
+}
+
+Outcome ViaZlib(const Bytes& file)
+{
+    return Capture([&](MemoryStream& target) {
+        packed_detail::SpanStream source(file);
+        packed_detail::InflateWithZlib(source, target);
+    });
+}
+
+Outcome ViaFastPath(const Bytes& file)
+{
+    return Capture([&](MemoryStream& target) { packed_detail::ReadPackedBytes(file, target); });
+}
+
+class PackedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pellomir-packed-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Write(const Bytes& bytes, const std::string& name = "0001.d2m.zip")
+    {
+        const std::string path = (folder_ / name).string();
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    Outcome ReadFile(const Bytes& file, Share sharing = ShareRead)
+    {
+        const std::string path = Write(file);
+        return Capture([&](MemoryStream& target) { ReadPackedFile(path, target, sharing); });
+    }
+
+    std::filesystem::path folder_;
+};
+
+Outcome Success(Bytes bytes, int64_t position)
+{
+    return Outcome{std::move(bytes), position, "", false};
+}
+
+// The size field sizes the target but is never compared with what the stream holds.
+TEST_F(PackedFileTest, SizeFieldSetsTheSizeButNotTheData)
+{
+    const Bytes data = Runs(5000, 1);
+    const Bytes padded = Concat(data, Bytes(3000, 0));
+    struct Case {
+        const char* name;
+        int32_t sizeField;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"exact", 5000, data},
+        {"zero grows to the data", 0, data},
+        {"too small grows to the data", 1, data},
+        {"one short", 4999, data},
+        {"larger keeps the size, zero tail", 8000, padded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadFile(PackBytes(data, c.sizeField)), Success(c.expected, 5000));
+    }
+}
+
+TEST_F(PackedFileTest, EmptyPayload)
+{
+    EXPECT_EQ(ReadFile(PackBytes({})), Success({}, 0));
+    EXPECT_EQ(ReadFile(PackBytes({}, 6)), Success(Bytes(6, 0), 0));
+}
+
+// Compressed data of every length around the piece size, stored and deflated, many pieces long.
+TEST_F(PackedFileTest, ValidFilesInflateWhateverTheirPieces)
+{
+    for (const size_t length : {size_t{32756}, size_t{32757}, size_t{32758}, size_t{65524}, size_t{300001}}) {
+        for (const int level : {0, 1, 9}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, level " << level);
+            const Bytes data = level == 0 ? Noise(length, 7) : Concat(Runs(length / 2, 3), Noise(length - length / 2, 5));
+            const Bytes file = PackBytes(data, static_cast<int32_t>(length), level);
+            EXPECT_EQ(ReadFile(file), Success(data, static_cast<int64_t>(length)));
+            EXPECT_EQ(ViaZlib(file), Success(data, static_cast<int64_t>(length)));
+        }
+    }
+}
+
+Bytes Damaged()
+{
+    return PackBytes(Runs(20000, 9));
+}
+
+TEST_F(PackedFileTest, FailuresCarryTheirMessages)
+{
+    const Bytes good = Damaged();
+    Bytes badAdler = good;
+    badAdler.back() ^= 0x01;
+    Bytes badHeader = good;
+    badHeader[5] ^= 0x01;  // FCHECK no longer divides the header
+    Bytes badMethod = good;
+    badMethod[4] = 0x79;
+    const Bytes truncated(good.begin(), good.end() - 7);
+    const Bytes cutInData(good.begin(), good.begin() + 40);
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+        bool zlibError;
+    };
+    const Case cases[] = {
+        {"empty file", {}, messages::StreamRead, false},
+        {"three bytes", {1, 0, 0}, messages::StreamRead, false},
+        {"only the size field", SizeField(100), BufferError, true},
+        {"only a zero size field", SizeField(0), BufferError, true},
+        {"cut before the trailer", truncated, BufferError, true},
+        {"cut inside the data", cutInData, BufferError, true},
+        {"Adler-32 mismatch", badAdler, DataError, true},
+        {"bad header check", badHeader, DataError, true},
+        {"not deflate", badMethod, DataError, true},
+        {"negative size", Concat(SizeField(-1), Bytes(good.begin() + 4, good.end())), messages::MemoryStreamGrow, false},
+        {"absurd size", Concat(SizeField(0x7fffffff), Bytes(good.begin() + 4, good.end())), messages::MemoryStreamGrow,
+         false},
+        {"preset dictionary", Concat(SizeField(100), DictionaryStream(Bytes(100, 'p'))), "need dictionary", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = ReadFile(c.file);
+        EXPECT_EQ(outcome.error, c.message);
+        EXPECT_EQ(outcome.zlibError, c.zlibError);
+    }
+}
+
+TEST_F(PackedFileTest, AbsurdSizeIsRefusedBeforeAllocating)
+{
+    // Eleven bytes of zlib data cannot fill more than ~11 KB; 2 GB is refused, the stream stays empty.
+    const Outcome outcome = ReadFile(Concat(SizeField(0x7ffffff0), Bytes{0x78, 0x9c, 3, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(outcome, (Outcome{{}, 0, messages::MemoryStreamGrow, false}));
+    // A size the compressed bytes could justify is allocated (and the short stream then fails).
+    EXPECT_EQ(ReadFile(Concat(SizeField(100000), Bytes{0x78, 0x9c})).error, BufferError);
+}
+
+TEST_F(PackedFileTest, BytesAfterTheStreamAreIgnored)
+{
+    const Bytes data = Runs(70000, 4);
+    for (const int32_t sizeField : {70000, 0}) {
+        SCOPED_TRACE(sizeField);
+        const Bytes file = Concat(PackBytes(data, sizeField), Noise(40000, 2));
+        EXPECT_EQ(ReadFile(file), Success(data, 70000));
+    }
+}
+
+TEST_F(PackedFileTest, MissingFileOrFolder)
+{
+    const std::string missing = (folder_ / "0002.d2m.zip").string();
+    MemoryStream target;
+    try {
+        ReadPackedFile(missing, target, ShareRead);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "ファイル " + missing + " は開けません");
+    }
+    const std::string folder = folder_.string();
+    EXPECT_THROW(ReadPackedFile(folder, target, ShareExclusive), Error);
+}
+
+// Another open file description holds a lock, as a running game would; maps are read with
+// ShareRead and still open under a shared lock, archives with ShareExclusive and do not.
+TEST_F(PackedFileTest, SharingAgainstAnotherHolder)
+{
+    const Bytes data = Runs(1000, 8);
+    const std::string path = Write(PackBytes(data), "0382.dtx.zip");
+    const std::string openError = "ファイル " + path + " は開けません";
+    struct Case {
+        int heldLock;
+        Share sharing;
+        bool opens;
+    };
+    const Case cases[] = {
+        {LOCK_SH, ShareRead, true},
+        {LOCK_SH, ShareExclusive, false},
+        {LOCK_EX, ShareRead, false},
+        {LOCK_EX, ShareExclusive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heldLock << " " << static_cast<int>(c.sharing));
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, c.heldLock | LOCK_NB), 0);
+        const Outcome outcome = Capture([&](MemoryStream& target) { ReadPackedFile(path, target, c.sharing); });
+        ::close(fd);
+        EXPECT_EQ(outcome, c.opens ? Success(data, 1000) : (Outcome{{}, 0, openError, false}));
+    }
+    // The reader's own lock is gone once it returns.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+// The libdeflate attempt must never change an outcome: every odd file gives, byte for byte,
+// what the zlib reader alone gives.
+TEST(PackedFileDifferential, FastPathAgreesWithZlib)
+{
+    const Bytes data = Concat(Runs(150000, 11), Noise(20000, 12));
+    const Bytes good = PackBytes(data);
+    const Bytes payload(good.begin() + 4, good.end());
+    const auto withSize = [&](int32_t size) { return Concat(SizeField(size), payload); };
+    Bytes badAdler = good;
+    badAdler.back() ^= 0x80;
+    Bytes badHeader = good;
+    badHeader[4] = 0x08;
+    Bytes badData = good;
+    badData[good.size() / 2] ^= 0x55;
+    const Bytes small = PackBytes(Runs(300, 13));
+
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"empty", {}},
+        {"one byte", {7}},
+        {"three bytes", {7, 0, 0}},
+        {"only the size field", SizeField(10)},
+        {"valid", good},
+        {"valid, small", small},
+        {"stored blocks", PackBytes(Noise(100000, 14), 100000, 0)},
+        {"empty payload", PackBytes({})},
+        {"empty payload, size 9", PackBytes({}, 9)},
+        {"truncated by one", Bytes(good.begin(), good.end() - 1)},
+        {"truncated to the header", Bytes(good.begin(), good.begin() + 6)},
+        {"truncated in the middle", Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+        {"bad Adler-32", badAdler},
+        {"bad header", badHeader},
+        {"bad data", badData},
+        {"size 0", withSize(0)},
+        {"size too small", withSize(1000)},
+        {"size one short", withSize(static_cast<int32_t>(data.size() - 1))},
+        {"size too large", withSize(static_cast<int32_t>(data.size() + 12345))},
+        {"size negative", withSize(-5)},
+        {"size absurd", withSize(0x7fffffff)},
+        {"trailing bytes", Concat(good, Noise(100, 15))},
+        {"trailing bytes, size 0", Concat(withSize(0), Bytes{1, 2, 3})},
+        {"dictionary", Concat(SizeField(300), DictionaryStream(Runs(300, 16)))},
+        {"two streams", Concat(small, Bytes(small.begin() + 4, small.end()))},
+    };
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ViaFastPath(file), ViaZlib(file));
+    }
+    // Spot checks that the zlib reader itself says what it should.
+    EXPECT_EQ(ViaZlib(good), Success(data, static_cast<int64_t>(data.size())));
+    EXPECT_EQ(ViaZlib(Bytes(good.begin(), good.end() - 1)).error, BufferError);
+}
+
+TEST(PackedFileDetail, ZlibMessagesAreTheGenericTexts)
+{
+    const std::pair<int, const char*> cases[] = {
+        {Z_NEED_DICT, "need dictionary"}, {Z_ERRNO, "file error"},           {Z_STREAM_ERROR, "stream error"},
+        {Z_DATA_ERROR, "data error"},     {Z_MEM_ERROR, "insufficient memory"}, {Z_BUF_ERROR, "buffer error"},
+        {Z_VERSION_ERROR, "incompatible version"},
+    };
+    for (const auto& [code, text] : cases) EXPECT_STREQ(packed_detail::ZlibMessage(code), text) << code;
+}
+
+}  // namespace
+}  // namespace pellomir
