@@ -415,7 +415,9 @@ private:
         case CellKind::Neighbour:
             return PlazaFountainBack;
         default:
-            return c.ground == Ground::Cobble ? static_cast<uint16_t>(PlazaCobble + c.variant) : PlazaFlowers;
+            if (c.ground == Ground::Cobble)
+                return static_cast<uint16_t>(PlazaCobble + c.variant);
+            return PlazaFlowers;
         }
     }
 
