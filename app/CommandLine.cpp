@@ -28,8 +28,17 @@ constexpr const char* kUsage =
     "  pellomir make-sample DIR                  writes a sample game folder\n"
     "  pellomir --help | --version\n";
 
+// Qt's own notes (a missing XDG_RUNTIME_DIR on a headless machine, say) are not the
+// program's messages; only warnings that matter reach stderr.
+void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QStringLiteral("QStandardPaths:"))) return;
+    std::cerr << message.toStdString() << '\n';
+}
+
 void SetUpApplication()
 {
+    qInstallMessageHandler(QuietQtNotes);
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
 }
