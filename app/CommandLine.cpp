@@ -38,7 +38,6 @@ void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 void SetUpApplication()
 {
-    qInstallMessageHandler(QuietQtNotes);
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
 }
@@ -138,6 +137,7 @@ int RunEditor(int argc, char** argv)
 
 int RunCommandLine(int argc, char** argv)
 {
+    qInstallMessageHandler(QuietQtNotes);
     const char* command = argc > 1 ? argv[1] : "";
     if (std::strcmp(command, "render") == 0) return RunRenderCommand(argc, argv);
     if (std::strcmp(command, "make-sample") == 0) return RunMakeSample(argc, argv);
