@@ -21,12 +21,43 @@ namespace pellomir::packed_detail {
 
 namespace {
 
-constexpr unsigned MainBits = 10;  // longer codewords continue in a 5-bit subtable
+constexpr unsigned MainBits = 11;  // longer codewords continue in a 4-bit subtable
 constexpr unsigned SubBits = 15 - MainBits;
-constexpr uint32_t SubtableFlag = 0x80000000u;
 
-// A decode table for one complete prefix code: entry = symbol << 4 | codeword length, or a
-// subtable index with SubtableFlag.
+// Decode table entry: the bits to drop (codeword plus its extra bits), what the symbol is,
+// and the symbol itself (only the code-length code needs it), or a subtable index.
+constexpr uint32_t DropMask = 0x3f;
+constexpr uint32_t Literal = 0x100;
+constexpr uint32_t EndOfBlock = 0x200;
+constexpr uint32_t Refused = 0x400;  // a symbol zlib has no meaning for
+constexpr uint32_t Subtable = 0x800;
+constexpr unsigned ValueShift = 16;
+
+constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+enum class Alphabet { CodeLengths, Literals, Distances };
+
+// The static part of a symbol's entry: its kind and its extra bits.
+uint32_t SymbolInfo(Alphabet alphabet, unsigned symbol)
+{
+    switch (alphabet) {
+    case Alphabet::Literals:
+        if (symbol < 256) return Literal;
+        if (symbol == 256) return EndOfBlock;
+        if (symbol > 285) return Refused;
+        return LengthExtra[symbol - 257];
+    case Alphabet::Distances:
+        return symbol > 29 ? Refused : DistanceExtra[symbol];
+    case Alphabet::CodeLengths:
+        break;
+    }
+    return symbol << ValueShift;
+}
+
 struct Table {
     std::array<uint32_t, 1u << MainBits> main;
     std::array<uint32_t, (1u << MainBits) * (1u << SubBits)> sub;
@@ -39,8 +70,9 @@ unsigned Reverse(unsigned code, unsigned length)
     return result;
 }
 
-// Builds `table` for the code lengths `lengths`; false unless they form a complete code.
-bool Build(const uint8_t* lengths, unsigned count, Table& table)
+// Builds `table` for the code lengths `lengths`; false unless they form a complete code
+// (zlib accepts a few incomplete ones, but those are left to zlib itself).
+bool Build(const uint8_t* lengths, unsigned count, Alphabet alphabet, Table& table)
 {
     unsigned perLength[16] = {};
     for (unsigned s = 0; s < count; ++s) ++perLength[lengths[s]];
@@ -60,14 +92,14 @@ bool Build(const uint8_t* lengths, unsigned count, Table& table)
         const unsigned len = lengths[s];
         if (len == 0) continue;
         const unsigned reversed = Reverse(next[len]++, len);
-        const uint32_t entry = s << 4 | len;
+        const uint32_t entry = SymbolInfo(alphabet, s) + len;
         if (len <= MainBits) {
             for (unsigned i = reversed; i < (1u << MainBits); i += 1u << len) table.main[i] = entry;
             continue;
         }
         const unsigned prefix = reversed & ((1u << MainBits) - 1);
-        if ((table.main[prefix] & SubtableFlag) == 0) table.main[prefix] = SubtableFlag | subtables++;
-        uint32_t* sub = &table.sub[(table.main[prefix] & ~SubtableFlag) << SubBits];
+        if ((table.main[prefix] & Subtable) == 0) table.main[prefix] = Subtable | subtables++ << ValueShift;
+        uint32_t* sub = &table.sub[(table.main[prefix] >> ValueShift) << SubBits];
         for (unsigned i = reversed >> MainBits; i < (1u << SubBits); i += 1u << (len - MainBits)) sub[i] = entry;
     }
     return true;
@@ -84,7 +116,7 @@ public:
     // it has fed more than any real stream could need.
     bool Refill()
     {
-        if (end_ - next_ >= 8) {
+        if (end_ - next_ >= 8) [[likely]] {
             uint64_t word;
             std::memcpy(&word, next_, 8);
             buffer_ |= word << count_;
@@ -112,13 +144,14 @@ public:
         buffer_ >>= bits;
         count_ -= bits;
     }
-    unsigned Decode(const Table& table)
+    // Decodes one symbol and drops its codeword and extra bits; returns its entry.
+    uint32_t Decode(const Table& table)
     {
         uint32_t entry = table.main[buffer_ & ((1u << MainBits) - 1)];
-        if (entry & SubtableFlag)
-            entry = table.sub[((entry & ~SubtableFlag) << SubBits) | ((buffer_ >> MainBits) & ((1u << SubBits) - 1))];
-        Drop(entry & 15);
-        return entry >> 4;
+        if (entry & Subtable) [[unlikely]]
+            entry = table.sub[((entry >> ValueShift) << SubBits) | ((buffer_ >> MainBits) & ((1u << SubBits) - 1))];
+        Drop(entry & DropMask);
+        return entry;
     }
 
     // Moves to the next byte boundary and skips `bytes` bytes there; false if they are not all there.
@@ -143,28 +176,24 @@ private:
     unsigned overread_ = 0;
 };
 
-constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
-                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
 // Symbols of one Huffman block up to its end-of-block; false at a symbol zlib would refuse.
+// A refill gives at least 56 bits: two literal/length codewords with extra bits take at most
+// 35, a distance codeword with extra bits 28.
 bool WalkSymbols(BitReader& bits, const Table& literals, const Table& distances)
 {
     for (;;) {
         if (!bits.Refill()) return false;
-        const unsigned symbol = bits.Decode(literals);
-        if (symbol < 256) continue;
-        if (symbol == 256) return true;
-        if (symbol > 285) return false;
-        bits.Drop(LengthExtra[symbol - 257]);
-        const unsigned distance = bits.Decode(distances);
-        if (distance > 29) return false;
-        bits.Drop(DistanceExtra[distance]);
+        uint32_t symbol = bits.Decode(literals);
+        if (symbol & Literal) {
+            symbol = bits.Decode(literals);
+            if (symbol & Literal) continue;
+        }
+        if (symbol & (EndOfBlock | Refused)) return (symbol & EndOfBlock) != 0;
+        if (!bits.Ensure(28) || (bits.Decode(distances) & Refused)) return false;
     }
 }
 
+// Reads a dynamic block's code lengths and builds its two tables.
 bool ReadDynamicTables(BitReader& bits, Table& literals, Table& distances, Table& scratch)
 {
     if (!bits.Ensure(14)) return false;
@@ -178,13 +207,13 @@ bool ReadDynamicTables(BitReader& bits, Table& literals, Table& distances, Table
         if (!bits.Ensure(3)) return false;
         codeLengthLengths[CodeLengthOrder[i]] = static_cast<uint8_t>(bits.Take(3));
     }
-    if (!Build(codeLengthLengths, 19, scratch)) return false;
+    if (!Build(codeLengthLengths, 19, Alphabet::CodeLengths, scratch)) return false;
 
     uint8_t lengths[286 + 30] = {};
     const unsigned total = literalCount + distanceCount;
     for (unsigned i = 0; i < total;) {
         if (!bits.Refill()) return false;
-        const unsigned symbol = bits.Decode(scratch);
+        const unsigned symbol = bits.Decode(scratch) >> ValueShift;
         if (symbol < 16) {
             lengths[i++] = static_cast<uint8_t>(symbol);
             continue;
@@ -205,7 +234,8 @@ bool ReadDynamicTables(BitReader& bits, Table& literals, Table& distances, Table
         i += repeat;
     }
     if (lengths[256] == 0) return false;
-    return Build(lengths, literalCount, literals) && Build(lengths + literalCount, distanceCount, distances);
+    return Build(lengths, literalCount, Alphabet::Literals, literals)
+        && Build(lengths + literalCount, distanceCount, Alphabet::Distances, distances);
 }
 
 struct Tables {
@@ -223,9 +253,9 @@ const Tables& FixedTables()
         std::memset(lengths + 144, 9, 112);
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
-        Build(lengths, 288, tables->literals);
+        Build(lengths, 288, Alphabet::Literals, tables->literals);
         std::memset(lengths, 5, 32);
-        Build(lengths, 32, tables->distances);
+        Build(lengths, 32, Alphabet::Distances, tables->distances);
         return tables;
     }();
     return *fixed;
@@ -250,9 +280,10 @@ bool WithinZlibRules(std::span<const uint8_t> deflateData)
         } else if (type == 1) {
             if (!WalkSymbols(bits, fixed.literals, fixed.distances)) return false;
         } else if (type == 2) {
-            if (!ReadDynamicTables(bits, dynamic->literals, dynamic->distances, dynamic->scratch)
-                || !WalkSymbols(bits, dynamic->literals, dynamic->distances))
-                return false;
+            if (!ReadDynamicTables(bits, dynamic->literals, dynamic->distances, dynamic->scratch)) return false;
+            // Within a last block whose header zlib accepts, both inflaters read the same symbols;
+            // only the blocks before it must be walked to find where the next header starts.
+            if (!last && !WalkSymbols(bits, dynamic->literals, dynamic->distances)) return false;
         } else {
             return false;
         }

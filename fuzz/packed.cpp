@@ -45,7 +45,7 @@ bool Same(const Outcome& a, const Outcome& b)
 }
 
 // Size fields the reader would honour but that only add zeroed megabytes to every run are
-// folded below 1 MiB, which keeps the fuzzer fast; sizes beyond the reader's bound stay as
+// folded below 64 KiB, which keeps the fuzzer fast; sizes beyond the reader's bound stay as
 // they are, so the refusal is still exercised.
 std::vector<uint8_t> Shape(const uint8_t* data, size_t size)
 {
@@ -53,9 +53,9 @@ std::vector<uint8_t> Shape(const uint8_t* data, size_t size)
     if (size < 4) return file;
     const int64_t field = static_cast<int32_t>(uint32_t{file[0]} | uint32_t{file[1]} << 8 | uint32_t{file[2]} << 16
                                                | uint32_t{file[3]} << 24);
-    constexpr int64_t folded = int64_t{1} << 20;
+    constexpr int64_t folded = int64_t{1} << 16;
     if (field > folded && field <= pellomir::packed_detail::MaxUnpackedSize(static_cast<int64_t>(size) - 4))
-        file[2] &= 0x0f, file[3] = 0;
+        file[2] = 0, file[3] = 0;
     return file;
 }
 
