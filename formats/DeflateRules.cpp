@@ -24,19 +24,24 @@ namespace {
 constexpr unsigned MainBits = 11;  // longer codewords continue in a 4-bit subtable
 constexpr unsigned SubBits = 15 - MainBits;
 
-// Decode table entry: the bits to drop (codeword plus its extra bits), what the symbol is,
-// and the symbol itself (only the code-length code needs it), or a subtable index.
+// Decode table entry: the bits to drop (codeword plus its extra bits), the codeword length,
+// what the symbol is, and its value (a length's base, a code-length symbol), or a subtable index.
 constexpr uint32_t DropMask = 0x3f;
-constexpr uint32_t Literal = 0x100;
-constexpr uint32_t EndOfBlock = 0x200;
-constexpr uint32_t Refused = 0x400;  // a symbol zlib has no meaning for
-constexpr uint32_t Subtable = 0x800;
+constexpr unsigned CodewordShift = 6;
+constexpr uint32_t Literal = 0x1000;
+constexpr uint32_t EndOfBlock = 0x2000;
+constexpr uint32_t Refused = 0x4000;  // a symbol zlib has no meaning for
+constexpr uint32_t Subtable = 0x8000;
 constexpr unsigned ValueShift = 16;
+static_assert(((DropMask | 15u << CodewordShift) & (Literal | EndOfBlock | Refused | Subtable)) == 0);
+static_assert((Literal | EndOfBlock | Refused | Subtable) < 1u << ValueShift);
 
 constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 enum class Alphabet { CodeLengths, Literals, Distances };
@@ -49,7 +54,7 @@ uint32_t SymbolInfo(Alphabet alphabet, unsigned symbol)
         if (symbol < 256) return Literal;
         if (symbol == 256) return EndOfBlock;
         if (symbol > 285) return Refused;
-        return LengthExtra[symbol - 257];
+        return uint32_t{LengthBase[symbol - 257]} << ValueShift | LengthExtra[symbol - 257];
     case Alphabet::Distances:
         return symbol > 29 ? Refused : DistanceExtra[symbol];
     case Alphabet::CodeLengths:
@@ -61,6 +66,9 @@ uint32_t SymbolInfo(Alphabet alphabet, unsigned symbol)
 struct Table {
     std::array<uint32_t, 1u << MainBits> main;
     std::array<uint32_t, (1u << MainBits) * (1u << SubBits)> sub;
+    // Each literal's bit-reversed codeword and its length; ~0 for a literal the code lacks.
+    std::array<uint32_t, 256> literalCode;
+    std::array<uint32_t, 256> literalLength;
 };
 
 unsigned Reverse(unsigned code, unsigned length)
@@ -87,12 +95,18 @@ bool Build(const uint8_t* lengths, unsigned count, Alphabet alphabet, Table& tab
     unsigned next[16] = {};
     for (unsigned len = 2; len <= 15; ++len) next[len] = (next[len - 1] + perLength[len - 1]) << 1;
     table.main.fill(0);
+    table.literalCode.fill(~0u);
+    table.literalLength.fill(0);
     unsigned subtables = 0;
     for (unsigned s = 0; s < count; ++s) {
         const unsigned len = lengths[s];
         if (len == 0) continue;
         const unsigned reversed = Reverse(next[len]++, len);
-        const uint32_t entry = SymbolInfo(alphabet, s) + len;
+        const uint32_t entry = SymbolInfo(alphabet, s) + len + (len << CodewordShift);
+        if (alphabet == Alphabet::Literals && s < 256) {
+            table.literalCode[s] = reversed;
+            table.literalLength[s] = len;
+        }
         if (len <= MainBits) {
             for (unsigned i = reversed; i < (1u << MainBits); i += 1u << len) table.main[i] = entry;
             continue;
@@ -139,6 +153,7 @@ public:
         Drop(bits);
         return value;
     }
+    uint64_t Peek() const { return buffer_; }
     void Drop(unsigned bits)
     {
         buffer_ >>= bits;
@@ -177,19 +192,35 @@ private:
 };
 
 // Symbols of one Huffman block up to its end-of-block; false at a symbol zlib would refuse.
-// A refill gives at least 56 bits: two literal/length codewords with extra bits take at most
-// 35, a distance codeword with extra bits 28.
-bool WalkSymbols(BitReader& bits, const Table& literals, const Table& distances)
+// `out` is what libdeflate inflated, from the block's first byte at `position`: a literal is
+// recognised by comparing the next bits with the codeword of the byte it must have produced,
+// which keeps the bit position from waiting on a table lookup. A refill gives at least 56
+// bits: three literals take at most 45, a length with extra bits 20, a distance with extra 28.
+bool WalkSymbols(BitReader& bits, const Table& literals, const Table& distances, std::span<const uint8_t> out,
+                 size_t& position)
 {
     for (;;) {
         if (!bits.Refill()) return false;
-        uint32_t symbol = bits.Decode(literals);
-        if (symbol & Literal) {
-            symbol = bits.Decode(literals);
-            if (symbol & Literal) continue;
+        int run = 0;
+        for (; run < 3 && position < out.size(); ++run) {
+            const uint8_t byte = out[position];
+            const uint32_t length = literals.literalLength[byte];
+            if ((bits.Peek() & ((uint64_t{1} << length) - 1)) != literals.literalCode[byte]) break;
+            bits.Drop(length);
+            ++position;
         }
-        if (symbol & (EndOfBlock | Refused)) return (symbol & EndOfBlock) != 0;
+        if (run == 3) continue;
+        const uint64_t peek = bits.Peek();
+        const uint32_t symbol = bits.Decode(literals);
+        // A literal other than the byte inflated here: the two readings part ways.
+        if (symbol & (Literal | Refused)) return false;
+        if (symbol & EndOfBlock) return true;
+        const unsigned codeword = (symbol >> CodewordShift) & 15;
+        const unsigned extra = (symbol & DropMask) - codeword;
+        const size_t length = (symbol >> ValueShift) + ((peek >> codeword) & ((uint64_t{1} << extra) - 1));
         if (!bits.Ensure(28) || (bits.Decode(distances) & Refused)) return false;
+        if (length > out.size() - position) return false;
+        position += length;
     }
 }
 
@@ -263,8 +294,9 @@ const Tables& FixedTables()
 
 }  // namespace
 
-bool WithinZlibRules(std::span<const uint8_t> deflateData)
+bool WithinZlibRules(std::span<const uint8_t> deflateData, std::span<const uint8_t> inflated)
 {
+    size_t position = 0;
     thread_local const auto dynamic = std::make_unique<Tables>();
     const Tables& fixed = FixedTables();
     BitReader bits(deflateData);
@@ -277,13 +309,15 @@ bool WithinZlibRules(std::span<const uint8_t> deflateData)
             if (!bits.Ensure(32)) return false;
             const unsigned length = bits.Take(16);
             if (bits.Take(16) != (~length & 0xffffu) || !bits.SkipAlignedBytes(length)) return false;
+            if (length > inflated.size() - position) return false;
+            position += length;
         } else if (type == 1) {
-            if (!WalkSymbols(bits, fixed.literals, fixed.distances)) return false;
+            if (!WalkSymbols(bits, fixed.literals, fixed.distances, inflated, position)) return false;
         } else if (type == 2) {
             if (!ReadDynamicTables(bits, dynamic->literals, dynamic->distances, dynamic->scratch)) return false;
             // Within a last block whose header zlib accepts, both inflaters read the same symbols;
             // only the blocks before it must be walked to find where the next header starts.
-            if (!last && !WalkSymbols(bits, dynamic->literals, dynamic->distances)) return false;
+            if (!last && !WalkSymbols(bits, dynamic->literals, dynamic->distances, inflated, position)) return false;
         } else {
             return false;
         }
