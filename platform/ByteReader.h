@@ -51,7 +51,11 @@ public:
         return result;
     }
 
-    void ReadInto(void* target, size_t count) { std::memcpy(target, ReadBytes(count).data(), count); }
+    void ReadInto(void* target, size_t count)
+    {
+        const auto source = ReadBytes(count);
+        if (count != 0) std::memcpy(target, source.data(), count);  // an empty span's data() may be null
+    }
     void Skip(size_t count) { ReadBytes(count); }
 
     // Checks a count read from the file before an array of that many elements is sized; each

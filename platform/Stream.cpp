@@ -23,7 +23,7 @@ void Stream::ReadBuffer(void* buffer, size_t count)
 
 size_t MemoryStream::Read(void* buffer, size_t count)
 {
-    if (position_ < 0 || static_cast<uint64_t>(position_) >= size_) return 0;
+    if (count == 0 || position_ < 0 || static_cast<uint64_t>(position_) >= size_) return 0;
     const size_t n = std::min(count, size_ - static_cast<size_t>(position_));
     std::memcpy(buffer, data_.get() + position_, n);
     position_ += static_cast<int64_t>(n);
@@ -72,9 +72,11 @@ void MemoryStream::Write(const void* buffer, size_t count)
 
 FileStream::FileStream(const std::string& fileName, Share sharing)
 {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps a FIFO given as a file name from blocking the open; it has no effect on
+    // the regular files that alone are accepted.
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    const bool opened = fd_ >= 0 && ::fstat(fd_, &info) == 0 && !S_ISDIR(info.st_mode)
+    const bool opened = fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)
         && ::flock(fd_, (sharing == ShareExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
     if (!opened) {
         if (fd_ >= 0) ::close(fd_);

@@ -62,8 +62,9 @@ using enum Share;
 
 class FileStream final : public Stream {
 public:
-    // Fails with "ファイル %s は開けません" (the name as passed) when the file is missing, is a
-    // directory, cannot be opened or is locked against the requested sharing.
+    // Fails with "ファイル %s は開けません" (the name as passed) when the file is missing, is not
+    // a regular file (a directory, a FIFO, a device), cannot be opened or is locked against the
+    // requested sharing.
     FileStream(const std::string& fileName, Share sharing);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;

@@ -1,0 +1,116 @@
+#include "app/TextPainter.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cstring>
+
+#include "platform/Surface16.h"
+
+namespace pellomir {
+
+namespace {
+
+struct TextDraw {
+    int x;
+    int y;
+    Qt::GlobalColor color;
+};
+
+// The name: black one pixel to the right, above and below, then white two rows thick.
+constexpr TextDraw kNameDraws[] = {
+    {13, 387, Qt::black}, {13, 388, Qt::black}, {13, 389, Qt::black}, {13, 390, Qt::black},
+    {12, 387, Qt::black}, {12, 389, Qt::black}, {12, 390, Qt::black},
+    {12, 388, Qt::white}, {12, 389, Qt::white},
+};
+
+// The text: a black shadow one pixel to the right, above and below, then white.
+// Each is the top-left of a formatting rectangle whose right edge is 777 and bottom edge 478.
+constexpr TextDraw kTextDraws[] = {
+    {21, 408, Qt::black}, {20, 407, Qt::black}, {20, 409, Qt::black}, {20, 408, Qt::white},
+};
+constexpr int kTextRight = 777;
+constexpr int kTextBottom = 478;
+
+// One line with its top-left at (x, y), like a text-out with a top-left reference point.
+void DrawLine(QPainter& painter, int x, int y, const QString& line)
+{
+    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), line);
+}
+
+// Text into [left, right) x [top, bottom): each line break starts a new line, a line too long for
+// the rectangle breaks between words (anywhere within a word longer than a line), every line
+// advances by the font's height, and nothing is drawn outside the rectangle.
+void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.save();
+    painter.setClipRect(rect);
+    int y = rect.top();
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QString& paragraph : normalised.split(u'\n')) {
+        if (y >= rect.bottom() + 1) break;
+        QTextLayout layout(paragraph, painter.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(rect.width());
+            const QString piece = paragraph.mid(line.textStart(), line.textLength());
+            DrawLine(painter, rect.left(), y, piece);
+            y += metrics.height();
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty() && layout.lineCount() == 0) y += metrics.height();
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+QFont DialogueFont(bool bold)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("IPAGothic Mono")});
+    font.setPixelSize(15);
+    font.setBold(bold);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text)
+{
+    if (name.isEmpty() && text.isEmpty()) return;
+    const QImage wrapped(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
+                         static_cast<qsizetype>(surface.BytesPerLine()), QImage::Format_RGB16);
+    QImage canvas = wrapped.convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&canvas);
+        if (!name.isEmpty()) {
+            painter.setFont(DialogueFont(true));
+            for (const TextDraw& draw : kNameDraws) {
+                painter.setPen(draw.color);
+                DrawLine(painter, draw.x, draw.y, name);
+            }
+        }
+        if (!text.isEmpty()) {
+            painter.setFont(DialogueFont(false));
+            for (const TextDraw& draw : kTextDraws) {
+                painter.setPen(draw.color);
+                DrawWrapped(painter, QRect(QPoint(draw.x, draw.y), QPoint(kTextRight - 1, kTextBottom - 1)), text);
+            }
+        }
+    }
+    const QImage back = canvas.convertToFormat(QImage::Format_RGB16);
+    for (int y = 0; y < surface.Height(); ++y)
+        std::memcpy(surface.Row(y), back.constScanLine(y), surface.BytesPerLine());
+}
+
+}  // namespace pellomir

@@ -1,0 +1,25 @@
+// Text on the 16-bit preview: the outlined speaker name and the shadowed dialogue text.
+//
+// Qt 6.4 draws non-anti-aliased glyphs wrongly straight onto Format_RGB16, so the text goes onto
+// a 32-bit copy of the surface that is converted back afterwards; RGB565 -> RGB32 -> RGB565
+// returns every pixel the text did not touch unchanged.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace pellomir {
+
+class Surface16;
+
+// The dialogue face, "ＭＳ ゴシック" at 11 pt (15 px at 96 dpi). Linux has no such face; a
+// metric-compatible Japanese monospace stands in, drawn without anti-aliasing so the outline and
+// the shadow stay crisp as on a 16-bit screen.
+QFont DialogueFont(bool bold);
+
+// Draws `name` (one line, unclipped) in white at (12, 388), outlined in black.
+// Draws `text` (lines separated by CR LF, wrapped between words) in white into the rectangle
+// (20, 408)-(777, 478), with a black shadow. An empty string draws nothing.
+void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text);
+
+}  // namespace pellomir

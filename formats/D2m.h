@@ -1,0 +1,164 @@
+// TD2m: one game map of the D2M format in memory -- header, shared panel images and the grid of
+// 13 x 13-cell blocks -- with its loader and its isometric renderer. The map owns everything it
+// holds by value; records never point at one another (a cell finds its panel image by id).
+//
+// Building a map in memory (the sample writer, tests, the sample game):
+//
+//   TD2m map;
+//   map.SetSize(40, 30);                       // Width, Height, BlocksX/BlocksY as a load computes
+//                                              // them (4 x 3 here) and a grid of empty blocks
+//   TD2mPanelImage tile;                       // Type 3 or 4 draw; type 0 never draws
+//   tile.Type = 3; tile.Id = 7; tile.Palette[1] = 0xF800;
+//   tile.AddRun(-2, 0, pixels);                // keeps RunCount, the pixel store and the box
+//   map.AddPanelImage(tile);                   // keeps PanelImageCount
+//   TD2mPlan& block = map.Plan(1, 2);          // block column 1, block row 2
+//   block.SetCellSize(13, 13);                 // Width, Height and the cell grid, all cells empty
+//   block.Cell(4, 5).PanelId = 7;              // column 4, row 5
+//   block.AddPanelImage(other);                // a block with images of its own never uses the shared list
+//
+// Count fields mirror their arrays; the Add/Set helpers keep them in step. Whoever edits Runs or
+// PixelData directly calls UpdateBounds() afterwards, since drawing skips images by that box.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/RvBase.h"
+#include "platform/Stream.h"
+#include "platform/Surface16.h"
+
+namespace pellomir {
+
+// 8 bytes that nothing interprets.
+struct TD2mSideItem {
+    std::array<uint8_t, 8> Data{};
+};
+
+struct TD2mCell {
+    uint32_t PanelId = 0;  // Id of the panel image drawn here; 0 = empty
+    std::array<uint8_t, 4> Aux{};
+};
+
+// One horizontal run of a panel image. The pixels (palette indices) live in the owning image's
+// PixelData, so an image with many short runs costs two allocations, not one per run.
+struct TD2mBlock {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Length = 0;
+    uint32_t PixelStart = 0;  // first pixel in the image's PixelData
+};
+
+// The box that every pixel of an image's runs lies in, relative to the image's anchor plus
+// (OffsetX, OffsetY): columns [Left, Right), rows [Top, Bottom). Kept wide so that no sum of
+// file values overflows.
+struct TD2mImageBounds {
+    bool Empty = true;
+    int64_t Left = 0;
+    int64_t Top = 0;
+    int64_t Right = 0;
+    int64_t Bottom = 0;
+};
+
+struct TD2mPanelImage {
+    uint8_t Type = 0;  // 0, 3 or 4
+    uint16_t Id = 0;
+    uint16_t Aux1 = 0;
+    uint16_t Aux2 = 0;
+    uint16_t Aux3 = 0;
+    int32_t Aux4 = 0;
+    int32_t Aux5 = 0;
+    std::array<uint16_t, 256> Palette{};  // RGB565, written unchanged
+    int32_t RunCount = 0;
+    std::array<uint8_t, 4> Aux6{};
+    std::vector<TD2mBlock> Runs;
+    std::vector<uint8_t> PixelData;  // the pixels of all runs, in run order
+    int32_t OffsetX = 0;
+    int32_t OffsetY = 0;
+    TD2mImageBounds Bounds;
+
+    std::span<const uint8_t> Pixels(const TD2mBlock& run) const
+    {
+        return std::span<const uint8_t>(PixelData).subspan(run.PixelStart, static_cast<size_t>(run.Length));
+    }
+
+    void AddRun(int32_t x, int32_t y, std::span<const uint8_t> pixels);
+    void UpdateBounds();
+};
+
+// One block of up to 65535 x 65535 cells.
+struct TD2mPlan {
+    uint16_t Width = 0;   // cells across
+    uint16_t Height = 0;  // cells down
+    uint16_t Aux1 = 0;
+    uint16_t PixelHeight = 0;  // half of it raises the block's point for the visibility test only
+    int32_t Aux2 = 0;
+    int32_t Aux3 = 0;
+    uint16_t SideItemCount = 0;
+    std::vector<TD2mSideItem> SideItems;
+    uint16_t PanelImageCount = 0;
+    std::vector<TD2mPanelImage> PanelImages;  // the block's own list
+    std::vector<TD2mCell> Cells;               // row by row: Cells[r * Width + c]; use Cell(c, r)
+    std::array<uint8_t, 4> Aux4{};            // from the trailer
+
+    TD2mCell& Cell(size_t c, size_t r) { return Cells[r * Width + c]; }
+    const TD2mCell& Cell(size_t c, size_t r) const { return Cells[r * Width + c]; }
+
+    void SetCellSize(uint16_t width, uint16_t height);
+    void AddSideItem(const TD2mSideItem& item);
+    void AddPanelImage(TD2mPanelImage image);
+};
+
+class TD2m : public TRvBase {
+public:
+    // The header as read.
+    uint8_t Aux1 = 0;
+    int32_t Width = 0;   // in cells
+    int32_t Height = 0;  // in cells
+    std::array<uint8_t, 2> Aux2{};
+    uint16_t PanelImageCount = 0;
+
+    std::vector<TD2mPanelImage> PanelImages;  // the shared list
+    int32_t BlocksX = 0;
+    int32_t BlocksY = 0;
+    // BlocksX x BlocksY blocks when both are positive, else none; Plans[y * BlocksX + x], use Plan(x, y).
+    std::vector<TD2mPlan> Plans;
+
+    TD2mPlan& Plan(int32_t x, int32_t y) { return Plans[PlanIndex(x, y)]; }
+    const TD2mPlan& Plan(int32_t x, int32_t y) const { return Plans[PlanIndex(x, y)]; }
+
+    // Blocks needed for a side of `cells` cells: 13 per block, a partial block counts, 0 and
+    // -1..-12 give 0, -13 and below a negative count.
+    static int32_t BlockCount(int32_t cells);
+
+    // Sets Width and Height, derives BlocksX and BlocksY and sizes Plans with empty blocks, as a
+    // load does ("Range check error" where a load fails).
+    void SetSize(int32_t width, int32_t height);
+    void AddPanelImage(TD2mPanelImage image);
+
+    // A plain ".d2m" or a packed ".zip" map file (extension in any letter case).
+    void Open(const std::string& fileName);
+    // Parses from the stream's position. On failure the map keeps what it held before.
+    void LoadFromStream(MemoryStream& stream) override;
+    // Drops the panel images and the block grid (BlocksX and BlocksY become 0); the rest of the
+    // header stays.
+    void Clear() override;
+
+    // Draws the map so that map pixel (viewX, viewY) lands on the surface's centre.
+    void DrawMap(int32_t viewX, int32_t viewY, Surface16& surface) const;
+    // Draws one block whose reference point is at surface position (x, y).
+    void DrawPlan(int32_t x, int32_t y, const TD2mPlan& block, Surface16& surface) const;
+    // Draws one image's runs through its palette, anchored at surface position (x, y).
+    static void DrawPanelImage(int32_t x, int32_t y, const TD2mPanelImage& image, Surface16& surface);
+
+private:
+    size_t PlanIndex(int32_t x, int32_t y) const
+    {
+        return static_cast<size_t>(y) * static_cast<size_t>(BlocksX) + static_cast<size_t>(x);
+    }
+};
+
+}  // namespace pellomir

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QString>
+
+#include "app/TextPainter.h"
+#include "platform/Surface16.h"
+
+namespace pellomir {
+namespace {
+
+constexpr uint16_t kWhite = 0xFFFF;
+constexpr uint16_t kBlack = 0x0000;
+
+// A surface whose every pixel differs from its neighbours and from black and white, so any
+// pixel the text touches, or the 16 -> 32 -> 16 bit round trip changes, shows.
+Surface16 PatternedSurface()
+{
+    Surface16 surface(800, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) surface.Row(y)[x] = static_cast<uint16_t>(0x1234 + x * 7 + y * 131) | 0x0821;
+    return surface;
+}
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right and bottom inclusive
+    int count = 0;
+    void Add(int x, int y)
+    {
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        ++count;
+    }
+};
+
+struct Ink {
+    Box white, black, other;
+};
+
+Ink InkOf(const Surface16& before, const Surface16& after)
+{
+    Ink ink;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint16_t pixel = after.Pixel(x, y);
+            if (pixel == before.Pixel(x, y)) continue;
+            (pixel == kWhite ? ink.white : pixel == kBlack ? ink.black : ink.other).Add(x, y);
+        }
+    return ink;
+}
+
+class TextPainterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "text_test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    }
+};
+
+TEST_F(TextPainterTest, NameIsWhiteOutlinedInBlackFromItsPoint)
+{
+    const Surface16 before = PatternedSurface();
+    Surface16 after = before;
+    DrawDialogueTexts(after, QStringLiteral("Guard"), QString());
+    const Ink ink = InkOf(before, after);
+
+    EXPECT_EQ(ink.other.count, 0) << "only black and white are drawn; the rest is unchanged";
+    ASSERT_GT(ink.white.count, 20);
+    // White starts at x = 12 (glyphs may have a small left bearing) and below y = 388.
+    EXPECT_GE(ink.white.left, 12);
+    EXPECT_LE(ink.white.left, 15);
+    EXPECT_GE(ink.white.top, 388);
+    EXPECT_LE(ink.white.bottom, 388 + 15 + 1);
+    // The outline: black one pixel to the right, above and below the white.
+    EXPECT_EQ(ink.black.right, ink.white.right + 1);
+    EXPECT_EQ(ink.black.top, ink.white.top - 1);
+    EXPECT_EQ(ink.black.bottom, ink.white.bottom + 1);
+    EXPECT_GE(ink.black.left, ink.white.left);
+}
+
+TEST_F(TextPainterTest, TextStaysInItsRectangleWithAShadow)
+{
+    const Surface16 before = PatternedSurface();
+    Surface16 after = before;
+    QString text;
+    for (int line = 0; line < 12; ++line)
+        text += QStringLiteral("line %1 with several words that go on and on and on and on and on and on, long enough to wrap around the right edge of the box\r\n").arg(line);
+    DrawDialogueTexts(after, QString(), text);
+    const Ink ink = InkOf(before, after);
+
+    EXPECT_EQ(ink.other.count, 0);
+    ASSERT_GT(ink.white.count, 500);
+    EXPECT_GE(ink.white.left, 20);
+    EXPECT_GE(ink.white.top, 408);
+    EXPECT_LE(ink.white.right, 776);
+    EXPECT_LE(ink.white.bottom, 477);
+    EXPECT_GE(ink.black.left, 20);
+    EXPECT_GE(ink.black.top, 407);
+    EXPECT_LE(ink.black.right, 776);
+    EXPECT_LE(ink.black.bottom, 477);
+    EXPECT_GT(ink.white.right, 700) << "long lines fill the width before they wrap";
+}
+
+TEST_F(TextPainterTest, EmptyTextsDrawNothing)
+{
+    const Surface16 before = PatternedSurface();
+    Surface16 after = before;
+    DrawDialogueTexts(after, QString(), QString());
+    EXPECT_TRUE(after == before);
+}
+
+TEST_F(TextPainterTest, JapaneseTextDrawsWithTheStandInFace)
+{
+    const Surface16 before = PatternedSurface();
+    Surface16 after = before;
+    DrawDialogueTexts(after, QStringLiteral("衛兵"), QStringLiteral("こんにちは、旅の方。\r\n二行目です。"));
+    const Ink ink = InkOf(before, after);
+    EXPECT_EQ(ink.other.count, 0);
+    EXPECT_GT(ink.white.count, 100);
+    EXPECT_GE(ink.white.top, 388);
+}
+
+}  // namespace
+}  // namespace pellomir

@@ -1,0 +1,264 @@
+// Byte streams over memory and files, and the bounded little-endian reader.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/ByteReader.h"
+#include "platform/Error.h"
+#include "platform/Stream.h"
+
+namespace pellomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `action` and returns the message of the Error it raised ("" when it raised none).
+template <typename Action>
+std::string MessageOf(Action action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::vector<uint8_t> Contents(const MemoryStream& stream)
+{
+    return {stream.Bytes().begin(), stream.Bytes().end()};
+}
+
+TEST(MemoryStream, SetSizeKeepsPositionAndZeroFills)
+{
+    MemoryStream stream;
+    stream.Write("abcd", 4);
+    stream.SetPosition(1);
+    stream.SetSize(2);
+    stream.SetSize(6);  // the shrunk bytes "cd" must not come back
+    EXPECT_EQ(stream.Position(), 1);
+    EXPECT_EQ(Contents(stream), (std::vector<uint8_t>{'a', 'b', 0, 0, 0, 0}));
+
+    MemoryStream fresh;
+    fresh.SetSize(3);
+    EXPECT_EQ(fresh.Position(), 0);
+    EXPECT_EQ(Contents(fresh), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+TEST(MemoryStream, WritePastTheEndGrows)
+{
+    MemoryStream stream;
+    stream.Write("ab", 2);
+    stream.SetPosition(1);
+    stream.Write("XYZ", 3);  // overwrites one byte, grows by two
+    EXPECT_EQ(Contents(stream), (std::vector<uint8_t>{'a', 'X', 'Y', 'Z'}));
+    EXPECT_EQ(stream.Position(), 4);
+
+    stream.SetSize(1);
+    stream.SetPosition(3);
+    stream.Write("!", 1);  // the gap from the end to the position reads as zeros
+    EXPECT_EQ(Contents(stream), (std::vector<uint8_t>{'a', 0, 0, '!'}));
+
+    std::vector<uint8_t> big(100000, 7);
+    stream.Write(big.data(), big.size());
+    EXPECT_EQ(stream.Size(), 100004);
+    EXPECT_EQ(stream.Bytes()[100003], 7);
+}
+
+TEST(MemoryStream, ImpossibleSizesFailWithTheGrowthMessage)
+{
+    const std::string grow = "メモリストリームの拡大中にメモリが足りなくなりました";
+    MemoryStream stream;
+    stream.Write("ab", 2);
+    EXPECT_EQ(MessageOf([&] { stream.SetSize(-1); }), grow);
+    EXPECT_EQ(MessageOf([&] { stream.SetSize(INT64_MIN); }), grow);
+    EXPECT_EQ(MessageOf([&] { stream.SetSize(int64_t{1} << 40); }), grow);
+    stream.SetPosition(-1);
+    EXPECT_EQ(MessageOf([&] { stream.Write("x", 1); }), grow);
+    EXPECT_EQ(Contents(stream), (std::vector<uint8_t>{'a', 'b'}));  // unchanged by the failures
+}
+
+TEST(MemoryStream, ReadStopsAtTheEnd)
+{
+    MemoryStream stream;
+    stream.Write("abcde", 5);
+    stream.SetPosition(3);
+    char buffer[8] = {};
+    EXPECT_EQ(stream.Read(buffer, sizeof buffer), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "de");
+    EXPECT_EQ(stream.Position(), 5);
+    EXPECT_EQ(stream.Read(buffer, 1), 0u);
+    stream.SetPosition(0);
+    EXPECT_EQ(stream.Read(nullptr, 0), 0u);
+    stream.SetPosition(9);
+    EXPECT_EQ(stream.Read(buffer, 1), 0u);
+    stream.SetPosition(-3);
+    EXPECT_EQ(stream.Read(buffer, 1), 0u);
+}
+
+TEST(MemoryStream, ReadBufferWantsEveryByte)
+{
+    MemoryStream stream;
+    stream.Write("abc", 3);
+    stream.SetPosition(0);
+    char buffer[4];
+    EXPECT_EQ(MessageOf([&] { stream.ReadBuffer(buffer, 4); }), "ストリームからの読み込みエラー");
+    stream.SetPosition(0);
+    stream.ReadBuffer(buffer, 3);
+    stream.ReadBuffer(buffer, 0);  // nothing left, nothing wanted
+    EXPECT_EQ(stream.Position(), 3);
+}
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string templ = (fs::temp_directory_path() / "pellomir_stream_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        folder_ = templ + "/";
+        file_ = folder_ + "0001.d2m";
+        std::ofstream(file_, std::ios::binary) << "D2M data";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string folder_, file_;
+};
+
+TEST_F(FileStreamTest, ReadsAndSeeks)
+{
+    FileStream stream(file_, ShareRead);
+    EXPECT_EQ(stream.Size(), 8);
+    char buffer[16] = {};
+    stream.SetPosition(4);
+    EXPECT_EQ(stream.Read(buffer, sizeof buffer), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "data");
+    EXPECT_EQ(stream.Position(), 8);
+    stream.SetPosition(2);
+    EXPECT_EQ(MessageOf([&] { stream.ReadBuffer(buffer, 7); }), "ストリームからの読み込みエラー");
+    stream.SetPosition(-1);
+    EXPECT_EQ(stream.Read(buffer, 1), 0u);
+}
+
+TEST_F(FileStreamTest, UnopenableFilesNameTheFile)
+{
+    const std::string missing = folder_ + "\xE8\xA1\xA8.d2m";  // "表.d2m"
+    EXPECT_EQ(MessageOf([&] { FileStream s(missing, ShareRead); }), "ファイル " + missing + " は開けません");
+    EXPECT_EQ(MessageOf([&] { FileStream s(folder_, ShareExclusive); }), "ファイル " + folder_ + " は開けません");
+    EXPECT_EQ(MessageOf([&] { FileStream s("", ShareRead); }), "ファイル  は開けません");
+    // A FIFO would block the open until a writer came; it is no file to load.
+    const std::string fifo = folder_ + "fifo.d2m";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(MessageOf([&] { FileStream s(fifo, ShareRead); }), "ファイル " + fifo + " は開けません");
+}
+
+TEST_F(FileStreamTest, OpensReadOnlyFiles)
+{
+    ASSERT_EQ(::chmod(file_.c_str(), 0444), 0);
+    FileStream stream(file_, ShareExclusive);
+    EXPECT_EQ(stream.Size(), 8);
+}
+
+TEST_F(FileStreamTest, UnreadableFileFails)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    ASSERT_EQ(::chmod(file_.c_str(), 0), 0);
+    EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareRead); }), "ファイル " + file_ + " は開けません");
+}
+
+TEST_F(FileStreamTest, SharingModes)
+{
+    const std::string locked = "ファイル " + file_ + " は開けません";
+    {
+        FileStream holder(file_, ShareRead);
+        EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareRead); }), "");
+        EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareExclusive); }), locked);
+    }
+    {
+        FileStream holder(file_, ShareExclusive);
+        EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareRead); }), locked);
+        EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareExclusive); }), locked);
+    }
+    // Closing releases the lock.
+    EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareExclusive); }), "");
+}
+
+TEST_F(FileStreamTest, ReadWholeFile)
+{
+    MemoryStream target;
+    target.Write("old content that is longer", 26);
+    ReadWholeFile(file_, ShareRead, target);
+    EXPECT_EQ(target.Position(), 0);
+    EXPECT_EQ(Contents(target), (std::vector<uint8_t>{'D', '2', 'M', ' ', 'd', 'a', 't', 'a'}));
+
+    const std::string empty = folder_ + "empty";
+    std::ofstream(empty).close();
+    ReadWholeFile(empty, ShareExclusive, target);
+    EXPECT_EQ(target.Size(), 0);
+}
+
+TEST(ByteReader, DecodesLittleEndian)
+{
+    const std::vector<uint8_t> bytes = {0x01, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12,
+                                        0xFF, 0xFF, 0x00, 0x80, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01};
+    ByteReader reader(bytes);
+    EXPECT_EQ(reader.Read<uint8_t>(), 0x01);
+    EXPECT_EQ(reader.Read<uint16_t>(), 0x1234);
+    EXPECT_EQ(reader.Read<int32_t>(), -2);
+    EXPECT_EQ(reader.Read<uint32_t>(), 0x12345678u);
+    EXPECT_EQ(reader.Read<int16_t>(), -1);
+    EXPECT_EQ(reader.Read<int16_t>(), INT16_MIN);
+    EXPECT_EQ(reader.Read<uint64_t>(), 0x0123456789ABCDEFull);
+    EXPECT_EQ(reader.Remaining(), 0u);
+}
+
+TEST(ByteReader, ShortReadsFailWithoutMoving)
+{
+    const std::vector<uint8_t> bytes = {1, 2, 3};
+    ByteReader reader(bytes);
+    reader.Skip(1);
+    EXPECT_EQ(MessageOf([&] { reader.Read<int32_t>(); }), "ストリームからの読み込みエラー");
+    EXPECT_EQ(MessageOf([&] { reader.ReadBytes(3); }), "ストリームからの読み込みエラー");
+    EXPECT_EQ(MessageOf([&] { reader.Skip(SIZE_MAX); }), "ストリームからの読み込みエラー");
+    EXPECT_EQ(reader.Position(), 1u);
+    uint8_t target[2];
+    reader.ReadInto(target, 2);
+    EXPECT_EQ(target[1], 3);
+    reader.ReadInto(target, 0);
+    EXPECT_EQ(reader.ReadBytes(0).size(), 0u);
+
+    ByteReader empty({});
+    empty.ReadInto(target, 0);
+    EXPECT_EQ(MessageOf([&] { empty.Read<uint8_t>(); }), "ストリームからの読み込みエラー");
+}
+
+TEST(ByteReader, CountChecksAgainstTheBytesLeft)
+{
+    const std::vector<uint8_t> bytes(12);
+    ByteReader reader(bytes);
+    reader.Skip(2);  // 10 bytes left
+    struct Case { int64_t count; uint64_t bytesEach; const char* message; };
+    const Case cases[] = {
+        {-1, 1, "Range check error"},
+        {INT64_MIN, 0, "Range check error"},
+        {5, 2, ""},
+        {6, 2, "ストリームからの読み込みエラー"},
+        {10, 1, ""},
+        {11, 1, "ストリームからの読み込みエラー"},
+        {0, 1000, ""},
+        {1, UINT64_MAX, "ストリームからの読み込みエラー"},
+        {INT64_MAX, 0, ""},  // elements that take no bytes are capped by the caller
+        {INT64_MAX, 1, "ストリームからの読み込みエラー"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageOf([&] { EXPECT_EQ(reader.Count(c.count, c.bytesEach), static_cast<size_t>(c.count)); }), c.message)
+            << c.count << " x " << c.bytesEach;
+    }
+}
+
+}  // namespace
+}  // namespace pellomir
