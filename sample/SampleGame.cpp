@@ -292,6 +292,9 @@ std::vector<uint8_t> FrameArchive()
 
 std::string ArchiveName(int32_t number) { return Format("%.4d.dtx.zip", number); }
 
+// zlib's default level: within a few percent of the best size at a sixth of the time.
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& bytes) { return PackBytes(bytes, static_cast<int32_t>(bytes.size()), 6); }
+
 }  // namespace
 
 void WriteSampleGame(const std::string& folder)
@@ -310,15 +313,15 @@ void WriteSampleGame(const std::string& folder)
 
     for (const MapFile& file : MapFiles()) {
         std::vector<uint8_t> bytes = WriteD2m(BuildMap(LayOutMap(file.style)));
-        WriteFileBytes((root / "Map" / file.name).string(), file.packed ? PackBytes(bytes) : bytes);
+        WriteFileBytes((root / "Map" / file.name).string(), file.packed ? Pack(bytes) : bytes);
     }
 
     fs::path tex = root / "TEX";
     for (const PlayerCharacter& pc : PlayerCharacters())
-        WriteFileBytes((tex / ArchiveName(pc.archiveNumber)).string(), PackBytes(PlayerArchive(pc)));
+        WriteFileBytes((tex / ArchiveName(pc.archiveNumber)).string(), Pack(PlayerArchive(pc)));
     for (const NpcArchive& npc : NpcArchives())
-        WriteFileBytes((tex / ArchiveName(npc.archiveNumber)).string(), PackBytes(NpcArchiveBytes(npc)));
-    WriteFileBytes((tex / ArchiveName(382)).string(), PackBytes(FrameArchive()));
+        WriteFileBytes((tex / ArchiveName(npc.archiveNumber)).string(), Pack(NpcArchiveBytes(npc)));
+    WriteFileBytes((tex / ArchiveName(382)).string(), Pack(FrameArchive()));
 }
 
 }  // namespace pellomir
