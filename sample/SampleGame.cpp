@@ -129,6 +129,7 @@ std::vector<MapFile> MapFiles()
     {
         MapStyle s = style(100, 80, 100);  // a village on a river
         s.river = true, s.roads = 3, s.plazas = 1, s.walls = 1, s.pits = 1;
+        s.firstPlazaX = 4, s.firstPlazaY = 3;  // the square under the editor's first view
         files.push_back({"0100.d2m.zip", true, s});
     }
     {
