@@ -12,6 +12,7 @@
 #include "platform/Error.h"
 #include "platform/Format.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "platform/StrToInt.h"
 #include "platform/Surface16.h"
 #include "sample/PackedWriter.h"

@@ -16,24 +16,24 @@
 // Bytes after the trailer are not read.
 #include "formats/D2m.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <new>
 #include <utility>
 
+#include "formats/D2mGeometry.h"
 #include "formats/PackedFile.h"
 #include "platform/ByteReader.h"
+#include "platform/Directory.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
 
 namespace pellomir {
 
 namespace {
 
 constexpr const char* UnsupportedFormat = "未対応のフォーマットです (Type=%d Pos=%.8llX)";
-
-constexpr int32_t CellsPerBlock = 13;
 
 // Least file bytes behind one element, so that no count sizes an array the rest of the
 // stream cannot describe.
@@ -42,24 +42,6 @@ constexpr uint64_t MinRunBytes = 12;
 constexpr uint64_t SideItemBytes = 8;
 constexpr uint64_t CellBytes = 8;
 constexpr uint64_t MinBlockBytes = 20 + 4;  // the shortest block record and its trailer value
-
-// A folder of that name does not count as the file.
-bool RegularFileExists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-// The extension from the last "." after the last folder or drive delimiter, lower-cased.
-std::string LowerExtension(const std::string& fileName)
-{
-    const size_t at = fileName.find_last_of(".\\/:");
-    if (at == std::string::npos || fileName[at] != '.') return {};
-    std::string ext = fileName.substr(at);
-    for (char& ch : ext)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return ext;
-}
 
 class D2mParser {
 public:
@@ -233,7 +215,7 @@ void TD2mPlan::AddPanelImage(TD2mPanelImage image)
 int32_t TD2m::BlockCount(int32_t cells)
 {
     // Truncating division; only a positive remainder adds the partial block.
-    return cells / CellsPerBlock + (cells % CellsPerBlock > 0 ? 1 : 0);
+    return cells / d2m::CellsPerBlock + (cells % d2m::CellsPerBlock > 0 ? 1 : 0);
 }
 
 void TD2m::SetSize(int32_t width, int32_t height)
@@ -258,8 +240,8 @@ void TD2m::AddPanelImage(TD2mPanelImage image)
 
 void TD2m::Open(const std::string& fileName)
 {
-    if (!RegularFileExists(fileName)) throw Error(messages::FileMissing);
-    const std::string ext = LowerExtension(fileName);
+    if (!FileExists(fileName)) throw Error(messages::FileMissing);
+    const std::string ext = LowerAscii(ExtractFileExt(fileName));
     if (ext != ".d2m" && ext != ".zip") throw Error(messages::UnsupportedFile);
 
     MemoryStream stream;

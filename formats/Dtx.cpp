@@ -13,15 +13,16 @@
 // Bytes after the last part are ignored.
 #include "formats/Dtx.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <limits>
 
 #include "formats/PackedFile.h"
 #include "platform/ByteReader.h"
 #include "platform/Error.h"
+#include "platform/Directory.h"
 #include "platform/Format.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
 
 namespace pellomir {
 
@@ -33,23 +34,6 @@ constexpr int64_t MaxArrayBytes = std::numeric_limits<int32_t>::max();
 void CheckArrayBytes(int64_t count, int64_t bytesPerElement)
 {
     if (count < 0 || count > MaxArrayBytes / bytesPerElement) throw Error(messages::RangeCheck);
-}
-
-// Stand-ins until the platform path helpers are merged.
-bool FileExists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-std::string LowerExtension(const std::string& path)
-{
-    const size_t dot = path.find_last_of(".\\/:");
-    if (dot == std::string::npos || path[dot] != '.') return {};
-    std::string extension = path.substr(dot);
-    for (char& ch : extension)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return extension;
 }
 
 template <size_t N>
@@ -93,7 +77,7 @@ const TDtxImage& TDtx::Images(int32_t index) const
 void TDtx::LoadFromFile(const std::string& fileName)
 {
     if (!FileExists(fileName)) throw Error(messages::FileMissing);
-    const std::string extension = LowerExtension(fileName);
+    const std::string extension = LowerAscii(ExtractFileExt(fileName));
     if (extension != ".dtx" && extension != ".zip") throw Error(messages::UnsupportedFile);
 
     MemoryStream stream;

@@ -21,7 +21,8 @@ class ByteReader;
 inline constexpr std::array<uint16_t, 3> DtxDataTypeWords = {0x0205, 0x0105, 0x0005};
 
 namespace dtx_messages {
-inline constexpr const char* UnsupportedDataType = "未対応のファイルです (DataType=%.4x)";
+// The word in four upper-case hexadecimal digits (printf's %x would give lower case).
+inline constexpr const char* UnsupportedDataType = "未対応のファイルです (DataType=%.4X)";
 }  // namespace dtx_messages
 
 // One horizontal run of pixels (12 bytes in the file).

@@ -78,9 +78,9 @@ libdeflate_decompressor* Decompressor()
     return decompressor.get();
 }
 
-// The one-shot attempt. Succeeds only when the stream fills the target exactly and ends
-// exactly at the end of the file: then zlib would have produced the same bytes, size and
-// position. Anything else is left to zlib, including every failure.
+// The one-shot attempt. Succeeds only when the stream fills the target exactly, ends exactly at
+// the end of the file and keeps to zlib's stricter rules: then zlib would have produced the
+// same bytes, size and position. Anything else is left to zlib, including every failure.
 bool TryLibdeflate(std::span<const uint8_t> file, MemoryStream& target)
 {
     if (file.size() <= SizeFieldBytes || target.Size() != 0 || target.Position() != 0) return false;
@@ -96,7 +96,9 @@ bool TryLibdeflate(std::span<const uint8_t> file, MemoryStream& target)
     const libdeflate_result result = libdeflate_zlib_decompress_ex(
         decompressor, compressed.data(), compressed.size(), target.Data(), static_cast<size_t>(unpackedSize),
         &used, &produced);
-    if (result == LIBDEFLATE_SUCCESS && used == compressed.size() && produced == static_cast<size_t>(unpackedSize)) {
+    // Past the 2-byte zlib header and before the 4-byte Adler-32 lies the deflate data.
+    if (result == LIBDEFLATE_SUCCESS && used == compressed.size() && produced == static_cast<size_t>(unpackedSize)
+        && WithinZlibRules(compressed.subspan(2, compressed.size() - 6))) {
         target.SetPosition(unpackedSize);
         return true;
     }

@@ -30,6 +30,10 @@ void InflateWithZlib(Stream& source, MemoryStream& target);
 // to give what InflateWithZlib gives, InflateWithZlib on the same bytes otherwise.
 void ReadPackedBytes(std::span<const uint8_t> file, MemoryStream& target);
 
+// True when zlib's inflate would accept every block header and symbol of `deflateData`, raw
+// deflate that libdeflate has already inflated without error. False means: let zlib decide.
+bool WithinZlibRules(std::span<const uint8_t> deflateData);
+
 // A read-only stream over borrowed bytes, so the zlib reader can run on a file already in memory.
 class SpanStream final : public Stream {
 public:

@@ -1,7 +1,5 @@
 #include "scenario/NpcDefs.h"
 
-#include <algorithm>
-
 #include "platform/Directory.h"
 #include "platform/Stream.h"
 #include "platform/Text.h"
@@ -44,19 +42,8 @@ std::string ReadQuotedField(std::string_view value, size_t& pos)
 
 StringList ReadTextLines(std::span<const uint8_t> bytes)
 {
-    const auto text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::string_view::size_type nul = text.find('\0');
-    const size_t end = nul == std::string_view::npos ? text.size() : nul;
-
     StringList lines;
-    size_t pos = 0;
-    while (pos < end) {
-        const size_t start = pos;
-        while (pos < end && text[pos] != '\r' && text[pos] != '\n') ++pos;
-        lines.Add(std::string(text.substr(start, pos - start)));
-        if (pos < end && text[pos] == '\r') ++pos;
-        if (pos < end && text[pos] == '\n') ++pos;
-    }
+    lines.SetText({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     return lines;
 }
 

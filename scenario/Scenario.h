@@ -15,9 +15,9 @@ namespace pellomir {
 
 // One item of the character picker's NPC list.
 struct NpcPickerItem {
-    std::string text;         // "id.name" in UTF-8, for display
-    int32_t id;               // the image number of the dialogue command
-    const TDtxImage* image;   // borrowed from the catalogue; nullptr when there is no portrait
+    std::string text;        // "id.name" in UTF-8, for display
+    int32_t id;              // the image number of the dialogue command
+    const TDtxImage* image;  // borrowed from the catalogue; nullptr when there is no portrait
 };
 
 class Scenario {
@@ -27,8 +27,22 @@ public:
     // to case (the subfolder need not exist). The NPC table is the built-in one, replaced by
     // "npcdef.txt" in `executableFolder` (ending in '/') when that is a file; an empty
     // `executableFolder` keeps the built-in table. A "npcdef.txt" that cannot be read raises
-    // Error with the open or read message.
+    // Error with the open or read message, and no Scenario is made.
     Scenario(std::string gamePath, const std::string& executableFolder);
+
+    // The same with a table given outright (tests, fuzzing).
+    Scenario(std::string gamePath, StringList npcDefs);
+
+    Scenario(const Scenario&) = delete;
+    Scenario& operator=(const Scenario&) = delete;
+
+    const std::string& GamePath() const { return GamePath_; }
+    TDtxList* DtxCatalogue() const { return DtxCatalogue_.get(); }  // nullptr without a game folder
+    const StringList& NpcDefs() const { return NpcDefs_; }
+
+    // The archive of that file name from the catalogue; without a catalogue every name fails
+    // with the catalogue's not-listed error, as if the catalogue were empty.
+    const TDtx& GetDtx(const std::string& name);
 
     // The portrait of character `charaType`: image `index` of a player character's archive, or
     // for the NPC entry (16) the portrait of the NPC whose id is `index`. nullptr when there is
@@ -38,10 +52,6 @@ public:
     // fields raises the list index error of the first missing one.
     const TDtxImage* GetCharaImage(int32_t charaType, int32_t index);
 
-    // The archive of that file name from the catalogue; without a catalogue every name fails
-    // with the catalogue's not-listed error, as if the catalogue were empty.
-    const TDtx& GetDtx(const std::string& name);
-
     // The character picker's item for line `line` of the NPC table: the line's id, ".", and the
     // third field of the value of the first line with that id. Raises the list index error (2)
     // for a value with fewer than three fields, "'%s' is not a valid integer value" for an id
@@ -49,9 +59,10 @@ public:
     // time, so the picker keeps the items made before a failure.
     NpcPickerItem NpcItem(int32_t line);
 
-    std::string GamePath;
-    std::unique_ptr<TDtxList> DtxCatalogue;  // none when GamePath is not an existing folder
-    StringList NpcDefs;
+private:
+    std::string GamePath_;
+    std::unique_ptr<TDtxList> DtxCatalogue_;
+    StringList NpcDefs_;
 };
 
 }  // namespace pellomir

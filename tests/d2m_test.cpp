@@ -7,6 +7,7 @@
 #include "D2mFixture.h"
 #include "formats/D2m.h"
 #include "sample/D2mWriter.h"
+#include "sample/PackedWriter.h"
 
 namespace pellomir {
 namespace {
@@ -299,6 +300,25 @@ TEST_F(D2mOpen, PlainFilesInAnyLetterCase)
         EXPECT_EQ(map.BlocksX, 2) << name;
         EXPECT_EQ(map.PanelImages.size(), 2u) << name;
     }
+}
+
+TEST_F(D2mOpen, PackedFilesInAnyLetterCase)
+{
+    for (const char* name : {"0100.d2m.zip", "0101.D2M.ZIP"}) {
+        TD2m map;
+        map.Open(Write(name, PackBytes(bytes_)));
+        EXPECT_EQ(WriteD2m(map), std::vector<uint8_t>(bytes_.begin(), bytes_.end() - 3)) << name;
+    }
+    // A plain stream behind a ".zip" name is no packed file; the map keeps what it had.
+    TD2m map;
+    map.Open(Write("0102.d2m.zip", PackBytes(bytes_)));
+    const std::vector<uint8_t> before = WriteD2m(map);
+    EXPECT_NE(ErrorOf([&] { map.Open(Write("plain.zip", bytes_)); }), "(no error)");
+    EXPECT_EQ(WriteD2m(map), before);
+    // A packed map that fails to parse keeps the previous map too.
+    std::vector<uint8_t> cut(bytes_.begin(), bytes_.begin() + 600);
+    EXPECT_EQ(ErrorOf([&] { map.Open(Write("cut.d2m.zip", PackBytes(cut))); }), ReadError);
+    EXPECT_EQ(WriteD2m(map), before);
 }
 
 TEST_F(D2mOpen, RefusalsLeaveTheMapAsItWas)

@@ -354,6 +354,108 @@ TEST(PackedFileDifferential, FastPathAgreesWithZlib)
     EXPECT_EQ(ViaZlib(Bytes(good.begin(), good.end() - 1)).error, BufferError);
 }
 
+// Writes deflate bits the way the format packs them: fields LSB first, Huffman codes MSB first.
+class BitWriter {
+public:
+    void Field(uint32_t value, unsigned bits)
+    {
+        for (unsigned i = 0; i < bits; ++i) Bit((value >> i) & 1);
+    }
+    void Code(uint32_t code, unsigned bits)
+    {
+        for (unsigned i = bits; i-- > 0;) Bit((code >> i) & 1);
+    }
+    Bytes Finish() { return bytes_; }
+
+private:
+    void Bit(uint32_t bit)
+    {
+        if (used_ % 8 == 0) bytes_.push_back(0);
+        bytes_.back() |= static_cast<uint8_t>(bit << (used_ % 8));
+        ++used_;
+    }
+    Bytes bytes_;
+    unsigned used_ = 0;
+};
+
+// A packed file around raw deflate data whose inflated bytes (as a lenient inflater reads
+// them) are `data`, with a correct header and Adler-32.
+Bytes PackRaw(const Bytes& deflate, const Bytes& data)
+{
+    const uLong adler = adler32(adler32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size()));
+    Bytes file = Concat(SizeField(static_cast<int32_t>(data.size())), Bytes{0x78, 0x01});
+    file = Concat(file, deflate);
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(adler >> shift));
+    return file;
+}
+
+// Fixed-code block: 'a', then a length symbol `lengthSymbol` (286/287 do not exist; a lenient
+// inflater reads them as 258) at distance symbol `distanceSymbol`, then end of block.
+Bytes FixedBlock(unsigned lengthSymbol, unsigned distanceSymbol, unsigned distanceExtraBits)
+{
+    BitWriter bits;
+    bits.Field(1, 1);              // last block
+    bits.Field(1, 2);              // fixed codes
+    bits.Code(0x30 + 'a', 8);      // literal 'a'
+    if (lengthSymbol < 280) bits.Code(lengthSymbol - 256, 7);
+    else bits.Code(0xc0 + lengthSymbol - 280, 8);
+    bits.Code(distanceSymbol, 5);
+    bits.Field(0, distanceExtraBits);
+    bits.Code(0, 7);               // end of block
+    return bits.Finish();
+}
+
+// Deflate data that only a lenient inflater accepts must reach zlib, which refuses it.
+TEST(PackedFileDifferential, ZlibRefusesWhatALenientInflaterAccepts)
+{
+    const Bytes a259(259, 'a');
+    Bytes longRun(30000, 'b');
+    longRun.push_back('a');
+    const Bytes fuzzFound{0x30, 0x02, 0x00, 0x00, 0x78, 0x9c, 0x4b, 0x4a, 0xd7, 0x31, 0xd4, 0x31, 0x32, 0x30, 0xd0, 0x31,
+                          0x36, 0x30, 0xe0, 0xe5, 0x4a, 0x1a, 0xe7, 0x8d, 0xf2, 0xf0, 0xf2, 0x00, 0x2c, 0x60, 0x6d, 0x11};
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"length symbol 286", PackRaw(FixedBlock(286, 0, 0), a259)},
+        {"length symbol 287", PackRaw(FixedBlock(287, 0, 0), a259)},
+        {"found by fuzzing", fuzzFound},
+    };
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        const Outcome zlib = ViaZlib(file);
+        EXPECT_EQ(zlib.error, DataError);
+        EXPECT_EQ(ViaFastPath(file), zlib);
+    }
+    // The same block with a real length symbol (285 = 258) is fine, and takes the same road.
+    const Bytes fine = PackRaw(FixedBlock(285, 0, 0), a259);
+    EXPECT_EQ(ViaFastPath(fine), Success(a259, 259));
+    EXPECT_TRUE(packed_detail::WithinZlibRules(Bytes(fine.begin() + 6, fine.end() - 4)));
+    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(286, 0, 0)));
+    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(285, 30, 13)));
+    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(285, 31, 13)));
+}
+
+// Streams from a real compressor keep to zlib's rules, so they take the one-shot road.
+TEST(PackedFileDetail, CompressorOutputKeepsToZlibRules)
+{
+    const Bytes mixed = Concat(Runs(200000, 21), Noise(50000, 22));
+    for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
+        for (const int level : {0, 1, 6, 9}) {
+            SCOPED_TRACE(testing::Message() << "strategy " << strategy << ", level " << level);
+            z_stream stream{};
+            ASSERT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+            Bytes out(deflateBound(&stream, static_cast<uLong>(mixed.size())));
+            stream.next_in = const_cast<uint8_t*>(mixed.data());
+            stream.avail_in = static_cast<uInt>(mixed.size());
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+            out.resize(stream.total_out);
+            deflateEnd(&stream);
+            EXPECT_TRUE(packed_detail::WithinZlibRules(out));
+        }
+    }
+    EXPECT_TRUE(packed_detail::WithinZlibRules(Bytes{0x03, 0x00}));  // an empty fixed block
+}
+
 TEST(PackedFileDetail, ZlibMessagesAreTheGenericTexts)
 {
     const std::pair<int, const char*> cases[] = {

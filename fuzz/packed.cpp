@@ -1,0 +1,79 @@
+// Feeds arbitrary bytes to the packed-file reader as a whole file in memory (the code
+// ReadPackedFile runs once the file is read) and to the zlib reader alone; besides crashes
+// and leaks it stops on any difference between the two outcomes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/PackedFileDetail.h"
+#include "platform/Error.h"
+
+namespace {
+
+struct Outcome {
+    std::span<const uint8_t> bytes;
+    int64_t position = 0;
+    std::string error;
+    bool zlibError = false;
+};
+
+template <typename Read>
+Outcome Capture(pellomir::MemoryStream& target, Read read)
+{
+    Outcome outcome;
+    try {
+        read(target);
+    } catch (const pellomir::ZlibError& e) {
+        outcome.error = e.what();
+        outcome.zlibError = true;
+    } catch (const pellomir::Error& e) {
+        outcome.error = e.what();
+    }
+    outcome.bytes = target.Bytes();
+    outcome.position = target.Position();
+    return outcome;
+}
+
+bool Same(const Outcome& a, const Outcome& b)
+{
+    return a.position == b.position && a.error == b.error && a.zlibError == b.zlibError
+        && a.bytes.size() == b.bytes.size()
+        && (a.bytes.empty() || std::equal(a.bytes.begin(), a.bytes.end(), b.bytes.begin()));
+}
+
+// Size fields the reader would honour but that only add zeroed megabytes to every run are
+// folded below 1 MiB, which keeps the fuzzer fast; sizes beyond the reader's bound stay as
+// they are, so the refusal is still exercised.
+std::vector<uint8_t> Shape(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> file(data, data + size);
+    if (size < 4) return file;
+    const int64_t field = static_cast<int32_t>(uint32_t{file[0]} | uint32_t{file[1]} << 8 | uint32_t{file[2]} << 16
+                                               | uint32_t{file[3]} << 24);
+    constexpr int64_t folded = int64_t{1} << 20;
+    if (field > folded && field <= pellomir::packed_detail::MaxUnpackedSize(static_cast<int64_t>(size) - 4))
+        file[2] &= 0x0f, file[3] = 0;
+    return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::vector<uint8_t> bytes = Shape(data, size);
+    const std::span<const uint8_t> file(bytes);
+    pellomir::MemoryStream fastTarget;
+    pellomir::MemoryStream zlibTarget;
+    const Outcome fast = Capture(fastTarget, [&](pellomir::MemoryStream& t) {
+        pellomir::packed_detail::ReadPackedBytes(file, t);
+    });
+    const Outcome slow = Capture(zlibTarget, [&](pellomir::MemoryStream& t) {
+        pellomir::packed_detail::SpanStream source(file);
+        pellomir::packed_detail::InflateWithZlib(source, t);
+    });
+    if (!Same(fast, slow)) std::abort();
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/RenderCommand.h"
+#include "formats/D2m.h"
+#include "platform/Error.h"
+#include "platform/Surface16.h"
+#include "reference/D2mReference.h"
+#include "sample/SampleGame.h"
+
+namespace pellomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One sample game for the whole suite; each test renders into its own output files.
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "render_test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+        root_ = fs::temp_directory_path() / ("pellomir-render-" + std::to_string(::getpid()));
+        fs::create_directories(root_);
+        game_ = (root_ / "game").string() + "/";
+        WriteSampleGame(game_);
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    static std::string Out(const std::string& name) { return (root_ / name).string(); }
+
+    // Renders and returns what was printed.
+    static std::string Render(RenderRequest request)
+    {
+        if (request.gameDir.empty()) request.gameDir = game_;
+        std::ostringstream printed;
+        RunRender(request, printed);
+        return printed.str();
+    }
+
+    static Surface16 ReadRgb565(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(bytes.size(), 800u * 480u * 2u);
+        Surface16 surface(800, 480);
+        for (size_t i = 0; i + 1 < bytes.size() && i / 2 < surface.Pixels().size(); i += 2)
+            surface.Data()[i / 2] =
+                static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+        return surface;
+    }
+
+    static inline fs::path root_;
+    static inline std::string game_;
+};
+
+TEST_F(RenderTest, BackgroundAloneIsTheMapDrawnAroundTheViewPoint)
+{
+    const std::string out = Out("bg.rgb565");
+    EXPECT_EQ(Render({.bg = "bg,100,4800,1920", .out = out}), "bg,100,4800,1920\n");
+
+    TD2m map;
+    map.Open(game_ + "Map/0100.d2m.zip");
+    Surface16 expected(800, 480);
+    reference::DrawMap(map, 4800, 1920, expected);
+    const Surface16 actual = ReadRgb565(out);
+    EXPECT_TRUE(actual == expected);
+    EXPECT_NE(std::count(actual.Pixels().begin(), actual.Pixels().end(), 0), 800 * 480) << "the map shows";
+}
+
+TEST_F(RenderTest, SceneWithDialoguePrintsBothCommandsAndPngMatchesRaw)
+{
+    const char* dialogue = "2,5,Guard,\"Hi there</n>Bye\"";
+    const std::string printed = Render({.bg = "bg,100,4800,1920", .dialogue = dialogue, .out = Out("scene.png")});
+    EXPECT_EQ(printed, "bg,100,4800,1920\n2,5,Guard,\"Hi there</n>Bye\"\n");
+    Render({.bg = "bg,100,4800,1920", .dialogue = dialogue, .out = Out("scene.rgb565")});
+
+    const Surface16 raw = ReadRgb565(Out("scene.rgb565"));
+    const QImage png = QImage(QString::fromStdString(Out("scene.png"))).convertToFormat(QImage::Format_RGB16);
+    ASSERT_EQ(png.width(), 800);
+    ASSERT_EQ(png.height(), 480);
+    for (int y = 0; y < 480; ++y)
+        ASSERT_EQ(std::memcmp(png.constScanLine(y), raw.Row(y), 800 * 2), 0) << "row " << y;
+}
+
+TEST_F(RenderTest, CommandsAreRebuiltAsTheEditorWrites)
+{
+    struct Case {
+        std::optional<std::string> bg, dialogue;
+        const char* printed;
+    } cases[] = {
+        {std::nullopt, "2,0,Guard,Hi", "2,0,Guard,Hi\n"},
+        {std::nullopt, "0,1,,", "0,1,,\n"},
+        {std::nullopt, "16,1,村人,こんにちは</n>", "16,1,村人,こんにちは</n>\n"},
+        {"bg,100,0,-50", "2,5,A B,x y", "bg,100,0,-50\n2,5,A B,\"x y\"\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Render({.bg = c.bg, .dialogue = c.dialogue, .out = Out("c.png")}), c.printed);
+}
+
+TEST_F(RenderTest, BadScenesRaiseAndWriteNothing)
+{
+    struct Case {
+        std::optional<std::string> bg, dialogue;
+        const char* message;  // empty: any clear message
+    } cases[] = {
+        {"bg,abc,1,2", std::nullopt, "'abc' is not a valid integer value"},
+        {"bg,4242,1,2", std::nullopt, ""},
+        {"bg,100,1", std::nullopt, ""},
+        {std::nullopt, "5,0,A,B", ""},      // no character 5
+        {std::nullopt, "2,999,A,B", ""},    // image outside the archive
+        {std::nullopt, "2,-1,A,B", ""},
+        {std::nullopt, "16,2,A,B", ""},     // no NPC with id 2
+        {std::nullopt, "x,0,A,B", "'x' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Out("bad.png");
+        fs::remove(out);
+        try {
+            Render({.bg = c.bg, .dialogue = c.dialogue, .out = out});
+            ADD_FAILURE() << "no error for " << c.bg.value_or("") << " " << c.dialogue.value_or("");
+        } catch (const Error& error) {
+            if (*c.message) {
+                EXPECT_STREQ(error.what(), c.message);
+            }
+        }
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(RenderTest, MissingFrameArchiveIsTheCataloguesMessage)
+{
+    const fs::path game = root_ / "no-frame";
+    fs::create_directories(game);
+    fs::copy(game_, game, fs::copy_options::recursive);
+    fs::remove(game / "TEX" / "0382.dtx.zip");
+    try {
+        Render({.gameDir = game.string(), .dialogue = "2,0,A,B", .out = Out("f.png")});
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "0382.dtx.zipは存在しないファイルです");
+    }
+}
+
+TEST(WriteSurfaceTest, RejectsOtherExtensions)
+{
+    EXPECT_THROW(WriteSurface(Surface16(800, 480), "/tmp/x.bmp"), Error);
+}
+
+}  // namespace
+}  // namespace pellomir
