@@ -1,0 +1,50 @@
+// What every benchmark program shares: a reporter that keeps each benchmark's CPU time per
+// iteration (steadier than wall time on a shared machine) while printing as usual, and the
+// closing `figure NAME = VALUE (goal OP TARGET)` lines read at a glance.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pellomir {
+
+class TimeRecorder : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0) seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+    }
+
+    // The time of `ours` over the time of `yardstick`, when both ran.
+    bool Ratio(const std::string& ours, const std::string& yardstick, double& ratio) const
+    {
+        const auto a = seconds.find(ours), b = seconds.find(yardstick);
+        if (a == seconds.end() || b == seconds.end() || b->second <= 0) return false;
+        ratio = a->second / b->second;
+        return true;
+    }
+
+    std::map<std::string, double> seconds;
+};
+
+inline void PrintFigure(const char* name, double value, const char* goal)
+{
+    std::fflush(stdout);
+    std::printf("figure %s = %.2f (goal %s)\n", name, value, goal);
+}
+
+// The figure of ours / yardstick; nothing when either was filtered out.
+inline void PrintRatioFigure(const TimeRecorder& recorder, const char* name, const std::string& ours,
+                             const std::string& yardstick, const char* goal)
+{
+    double ratio = 0;
+    if (recorder.Ratio(ours, yardstick, ratio)) PrintFigure(name, ratio, goal);
+}
+
+}  // namespace pellomir
