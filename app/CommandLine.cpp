@@ -28,6 +28,14 @@ constexpr const char* kUsage =
     "  pellomir make-sample DIR                  writes a sample game folder\n"
     "  pellomir --help | --version\n";
 
+// Qt's own notes (a missing XDG_RUNTIME_DIR on a headless machine, say) are not the
+// program's messages; only warnings that matter reach stderr.
+void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QStringLiteral("QStandardPaths:"))) return;
+    std::cerr << message.toStdString() << '\n';
+}
+
 void SetUpApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
@@ -129,6 +137,7 @@ int RunEditor(int argc, char** argv)
 
 int RunCommandLine(int argc, char** argv)
 {
+    qInstallMessageHandler(QuietQtNotes);
     const char* command = argc > 1 ? argv[1] : "";
     if (std::strcmp(command, "render") == 0) return RunRenderCommand(argc, argv);
     if (std::strcmp(command, "make-sample") == 0) return RunMakeSample(argc, argv);

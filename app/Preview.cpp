@@ -34,9 +34,9 @@ void MapStep(Surface16& surface, const MapStepInput& map, PreviewCommands& comma
 void DialogueStep(Surface16& surface, const DialogueStepInput& dialogue, Scenario& scenario,
                   PreviewCommands& commands)
 {
-    const Character& character = Characters.at(static_cast<size_t>(dialogue.charaIndex));
-    const int32_t imageNumber = character.number == NpcCharaType
-        ? StrToInt(scenario.NpcDefs.Names(dialogue.imageItemIndex))
+    const CharacterEntry& character = CharacterAt(dialogue.charaIndex);
+    const int32_t imageNumber = character.IsNpc()
+        ? StrToInt(scenario.NpcDefs().Names(dialogue.imageItemIndex))
         : dialogue.imageItemIndex;
 
     if (dialogue.image)

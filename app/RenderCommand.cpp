@@ -12,6 +12,7 @@
 #include "platform/Error.h"
 #include "platform/Format.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "platform/StrToInt.h"
 #include "platform/Surface16.h"
 #include "sample/PackedWriter.h"
@@ -33,32 +34,24 @@ std::string FindListedMap(const std::string& gameDir, int32_t mapNumber)
     throw Error(Format("no map numbered %d is listed in %s", mapNumber, MapFilePath(gameDir, "").c_str()));
 }
 
-// The index in the character list of a character number.
-std::optional<size_t> CharacterIndexOf(int32_t charaNumber)
-{
-    for (size_t index = 0; index < Characters.size(); ++index)
-        if (Characters[index].number == charaNumber) return index;
-    return std::nullopt;
-}
-
 // The character list's entry and the image list's item that a dialogue command names.
 DialogueStepInput DialogueInputFor(const DialogueCommandArgs& args, Scenario& scenario)
 {
     DialogueStepInput input;
-    const std::optional<size_t> index = CharacterIndexOf(args.charaNumber);
+    const std::optional<int> index = CharacterIndexOf(args.charaNumber);
     if (!index)
         throw Error(Format("character number %d is not one of 0, 1, 2, 3, 7, 8, 9, 10 and 16", args.charaNumber));
-    input.charaIndex = static_cast<int>(*index);
+    input.charaIndex = *index;
     input.name = args.name;
     input.text = args.text;
-    const Character& character = Characters[*index];
-    if (character.number == NpcCharaType) {
-        const int line = scenario.NpcDefs.IndexOfName(Format("%d", args.imageNumber));
+    const CharacterEntry& character = CharacterAt(*index);
+    if (character.IsNpc()) {
+        const int line = scenario.NpcDefs().IndexOfName(Format("%d", args.imageNumber));
         if (line < 0) throw Error(Format("NPC id %d is not in the NPC table", args.imageNumber));
         input.imageItemIndex = line;
         input.image = scenario.GetCharaImage(character.number, args.imageNumber);
     } else {
-        const std::string archiveName = ArchiveName(character.archive);
+        const std::string archiveName = ArchiveFileName(character.archiveNumber);
         const TDtx& archive = scenario.GetDtx(archiveName);
         if (args.imageNumber < 0 || args.imageNumber >= archive.ImageCount())
             throw Error(Format("image %d is not in %s, which holds %d images", args.imageNumber,

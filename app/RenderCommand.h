@@ -9,11 +9,11 @@
 namespace pellomir {
 
 struct RenderRequest {
-    std::string gameDir;                  // the game folder (Map/ and TEX/ inside)
-    std::string executableFolder;         // where an npcdef.txt may replace the built-in table
-    std::optional<std::string> bg;        // "bg,M,X,Y"
-    std::optional<std::string> dialogue;  // "C,I,NAME,TEXT"
-    std::string out;                      // FILE.png or FILE.rgb565
+    std::string gameDir{};                 // the game folder (Map/ and TEX/ inside)
+    std::string executableFolder{};        // where an npcdef.txt may replace the built-in table
+    std::optional<std::string> bg{};       // "bg,M,X,Y"
+    std::optional<std::string> dialogue{}; // "C,I,NAME,TEXT"
+    std::string out{};                     // FILE.png or FILE.rgb565
 };
 
 // Raises pellomir::Error; nothing is written when the scene cannot be built.

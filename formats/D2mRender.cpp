@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 
 #include "formats/D2m.h"
 #include "formats/D2mGeometry.h"
@@ -23,7 +24,7 @@ constexpr int32_t NotFound = -1;
 template <size_t Slots>
 class IdLookup {
 public:
-    explicit IdLookup(const std::vector<TD2mPanelImage>& list) : list_(&list) { ids_.fill(0); }
+    explicit IdLookup(const std::vector<TD2mPanelImage>& list) : list_(&list) { ids_.fill(EmptySlot); }
 
     const TD2mPanelImage* Find(uint32_t id)
     {
@@ -46,7 +47,8 @@ private:
     }
 
     const std::vector<TD2mPanelImage>* list_;
-    std::array<uint32_t, Slots> ids_;  // 0 = empty slot: id 0 is never looked up
+    static constexpr uint32_t EmptySlot = UINT32_MAX;  // no id above 65535 reaches the table
+    std::array<uint32_t, Slots> ids_;
     std::array<int32_t, Slots> index_;
 };
 

@@ -21,15 +21,54 @@ namespace pellomir::packed_detail {
 
 namespace {
 
-constexpr unsigned MainBits = 10;  // longer codewords continue in a 5-bit subtable
+constexpr unsigned MainBits = 11;  // longer codewords continue in a 4-bit subtable
 constexpr unsigned SubBits = 15 - MainBits;
-constexpr uint32_t SubtableFlag = 0x80000000u;
 
-// A decode table for one complete prefix code: entry = symbol << 4 | codeword length, or a
-// subtable index with SubtableFlag.
+// Decode table entry: the bits to drop (codeword plus its extra bits), the codeword length,
+// what the symbol is, and its value (a length's base, a code-length symbol), or a subtable index.
+constexpr uint32_t DropMask = 0x3f;
+constexpr unsigned CodewordShift = 6;
+constexpr uint32_t Literal = 0x1000;
+constexpr uint32_t EndOfBlock = 0x2000;
+constexpr uint32_t Refused = 0x4000;  // a symbol zlib has no meaning for
+constexpr uint32_t Subtable = 0x8000;
+constexpr unsigned ValueShift = 16;
+static_assert(((DropMask | 15u << CodewordShift) & (Literal | EndOfBlock | Refused | Subtable)) == 0);
+static_assert((Literal | EndOfBlock | Refused | Subtable) < 1u << ValueShift);
+
+constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+enum class Alphabet { CodeLengths, Literals, Distances };
+
+// The static part of a symbol's entry: its kind and its extra bits.
+uint32_t SymbolInfo(Alphabet alphabet, unsigned symbol)
+{
+    switch (alphabet) {
+    case Alphabet::Literals:
+        if (symbol < 256) return Literal;
+        if (symbol == 256) return EndOfBlock;
+        if (symbol > 285) return Refused;
+        return uint32_t{LengthBase[symbol - 257]} << ValueShift | LengthExtra[symbol - 257];
+    case Alphabet::Distances:
+        return symbol > 29 ? Refused : DistanceExtra[symbol];
+    case Alphabet::CodeLengths:
+        break;
+    }
+    return symbol << ValueShift;
+}
+
 struct Table {
     std::array<uint32_t, 1u << MainBits> main;
     std::array<uint32_t, (1u << MainBits) * (1u << SubBits)> sub;
+    // Each literal's bit-reversed codeword and its length; ~0 for a literal the code lacks.
+    std::array<uint32_t, 256> literalCode;
+    std::array<uint32_t, 256> literalLength;
 };
 
 unsigned Reverse(unsigned code, unsigned length)
@@ -39,8 +78,9 @@ unsigned Reverse(unsigned code, unsigned length)
     return result;
 }
 
-// Builds `table` for the code lengths `lengths`; false unless they form a complete code.
-bool Build(const uint8_t* lengths, unsigned count, Table& table)
+// Builds `table` for the code lengths `lengths`; false unless they form a complete code
+// (zlib accepts a few incomplete ones, but those are left to zlib itself).
+bool Build(const uint8_t* lengths, unsigned count, Alphabet alphabet, Table& table)
 {
     unsigned perLength[16] = {};
     for (unsigned s = 0; s < count; ++s) ++perLength[lengths[s]];
@@ -55,19 +95,25 @@ bool Build(const uint8_t* lengths, unsigned count, Table& table)
     unsigned next[16] = {};
     for (unsigned len = 2; len <= 15; ++len) next[len] = (next[len - 1] + perLength[len - 1]) << 1;
     table.main.fill(0);
+    table.literalCode.fill(~0u);
+    table.literalLength.fill(0);
     unsigned subtables = 0;
     for (unsigned s = 0; s < count; ++s) {
         const unsigned len = lengths[s];
         if (len == 0) continue;
         const unsigned reversed = Reverse(next[len]++, len);
-        const uint32_t entry = s << 4 | len;
+        const uint32_t entry = SymbolInfo(alphabet, s) + len + (len << CodewordShift);
+        if (alphabet == Alphabet::Literals && s < 256) {
+            table.literalCode[s] = reversed;
+            table.literalLength[s] = len;
+        }
         if (len <= MainBits) {
             for (unsigned i = reversed; i < (1u << MainBits); i += 1u << len) table.main[i] = entry;
             continue;
         }
         const unsigned prefix = reversed & ((1u << MainBits) - 1);
-        if ((table.main[prefix] & SubtableFlag) == 0) table.main[prefix] = SubtableFlag | subtables++;
-        uint32_t* sub = &table.sub[(table.main[prefix] & ~SubtableFlag) << SubBits];
+        if ((table.main[prefix] & Subtable) == 0) table.main[prefix] = Subtable | subtables++ << ValueShift;
+        uint32_t* sub = &table.sub[(table.main[prefix] >> ValueShift) << SubBits];
         for (unsigned i = reversed >> MainBits; i < (1u << SubBits); i += 1u << (len - MainBits)) sub[i] = entry;
     }
     return true;
@@ -84,7 +130,7 @@ public:
     // it has fed more than any real stream could need.
     bool Refill()
     {
-        if (end_ - next_ >= 8) {
+        if (end_ - next_ >= 8) [[likely]] {
             uint64_t word;
             std::memcpy(&word, next_, 8);
             buffer_ |= word << count_;
@@ -107,18 +153,20 @@ public:
         Drop(bits);
         return value;
     }
+    uint64_t Peek() const { return buffer_; }
     void Drop(unsigned bits)
     {
         buffer_ >>= bits;
         count_ -= bits;
     }
-    unsigned Decode(const Table& table)
+    // Decodes one symbol and drops its codeword and extra bits; returns its entry.
+    uint32_t Decode(const Table& table)
     {
         uint32_t entry = table.main[buffer_ & ((1u << MainBits) - 1)];
-        if (entry & SubtableFlag)
-            entry = table.sub[((entry & ~SubtableFlag) << SubBits) | ((buffer_ >> MainBits) & ((1u << SubBits) - 1))];
-        Drop(entry & 15);
-        return entry >> 4;
+        if (entry & Subtable) [[unlikely]]
+            entry = table.sub[((entry >> ValueShift) << SubBits) | ((buffer_ >> MainBits) & ((1u << SubBits) - 1))];
+        Drop(entry & DropMask);
+        return entry;
     }
 
     // Moves to the next byte boundary and skips `bytes` bytes there; false if they are not all there.
@@ -143,28 +191,40 @@ private:
     unsigned overread_ = 0;
 };
 
-constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
-                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
 // Symbols of one Huffman block up to its end-of-block; false at a symbol zlib would refuse.
-bool WalkSymbols(BitReader& bits, const Table& literals, const Table& distances)
+// `out` is what libdeflate inflated, from the block's first byte at `position`: a literal is
+// recognised by comparing the next bits with the codeword of the byte it must have produced,
+// which keeps the bit position from waiting on a table lookup. A refill gives at least 56
+// bits: three literals take at most 45, a length with extra bits 20, a distance with extra 28.
+bool WalkSymbols(BitReader& bits, const Table& literals, const Table& distances, std::span<const uint8_t> out,
+                 size_t& position)
 {
     for (;;) {
         if (!bits.Refill()) return false;
-        const unsigned symbol = bits.Decode(literals);
-        if (symbol < 256) continue;
-        if (symbol == 256) return true;
-        if (symbol > 285) return false;
-        bits.Drop(LengthExtra[symbol - 257]);
-        const unsigned distance = bits.Decode(distances);
-        if (distance > 29) return false;
-        bits.Drop(DistanceExtra[distance]);
+        int run = 0;
+        for (; run < 3 && position < out.size(); ++run) {
+            const uint8_t byte = out[position];
+            const uint32_t length = literals.literalLength[byte];
+            if ((bits.Peek() & ((uint64_t{1} << length) - 1)) != literals.literalCode[byte]) break;
+            bits.Drop(length);
+            ++position;
+        }
+        if (run == 3) continue;
+        const uint64_t peek = bits.Peek();
+        const uint32_t symbol = bits.Decode(literals);
+        // A literal other than the byte inflated here: the two readings part ways.
+        if (symbol & (Literal | Refused)) return false;
+        if (symbol & EndOfBlock) return true;
+        const unsigned codeword = (symbol >> CodewordShift) & 15;
+        const unsigned extra = (symbol & DropMask) - codeword;
+        const size_t length = (symbol >> ValueShift) + ((peek >> codeword) & ((uint64_t{1} << extra) - 1));
+        if (!bits.Ensure(28) || (bits.Decode(distances) & Refused)) return false;
+        if (length > out.size() - position) return false;
+        position += length;
     }
 }
 
+// Reads a dynamic block's code lengths and builds its two tables.
 bool ReadDynamicTables(BitReader& bits, Table& literals, Table& distances, Table& scratch)
 {
     if (!bits.Ensure(14)) return false;
@@ -178,13 +238,13 @@ bool ReadDynamicTables(BitReader& bits, Table& literals, Table& distances, Table
         if (!bits.Ensure(3)) return false;
         codeLengthLengths[CodeLengthOrder[i]] = static_cast<uint8_t>(bits.Take(3));
     }
-    if (!Build(codeLengthLengths, 19, scratch)) return false;
+    if (!Build(codeLengthLengths, 19, Alphabet::CodeLengths, scratch)) return false;
 
     uint8_t lengths[286 + 30] = {};
     const unsigned total = literalCount + distanceCount;
     for (unsigned i = 0; i < total;) {
         if (!bits.Refill()) return false;
-        const unsigned symbol = bits.Decode(scratch);
+        const unsigned symbol = bits.Decode(scratch) >> ValueShift;
         if (symbol < 16) {
             lengths[i++] = static_cast<uint8_t>(symbol);
             continue;
@@ -205,7 +265,8 @@ bool ReadDynamicTables(BitReader& bits, Table& literals, Table& distances, Table
         i += repeat;
     }
     if (lengths[256] == 0) return false;
-    return Build(lengths, literalCount, literals) && Build(lengths + literalCount, distanceCount, distances);
+    return Build(lengths, literalCount, Alphabet::Literals, literals)
+        && Build(lengths + literalCount, distanceCount, Alphabet::Distances, distances);
 }
 
 struct Tables {
@@ -223,9 +284,9 @@ const Tables& FixedTables()
         std::memset(lengths + 144, 9, 112);
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
-        Build(lengths, 288, tables->literals);
+        Build(lengths, 288, Alphabet::Literals, tables->literals);
         std::memset(lengths, 5, 32);
-        Build(lengths, 32, tables->distances);
+        Build(lengths, 32, Alphabet::Distances, tables->distances);
         return tables;
     }();
     return *fixed;
@@ -233,8 +294,9 @@ const Tables& FixedTables()
 
 }  // namespace
 
-bool WithinZlibRules(std::span<const uint8_t> deflateData)
+bool WithinZlibRules(std::span<const uint8_t> deflateData, std::span<const uint8_t> inflated)
 {
+    size_t position = 0;
     thread_local const auto dynamic = std::make_unique<Tables>();
     const Tables& fixed = FixedTables();
     BitReader bits(deflateData);
@@ -247,12 +309,15 @@ bool WithinZlibRules(std::span<const uint8_t> deflateData)
             if (!bits.Ensure(32)) return false;
             const unsigned length = bits.Take(16);
             if (bits.Take(16) != (~length & 0xffffu) || !bits.SkipAlignedBytes(length)) return false;
+            if (length > inflated.size() - position) return false;
+            position += length;
         } else if (type == 1) {
-            if (!WalkSymbols(bits, fixed.literals, fixed.distances)) return false;
+            if (!WalkSymbols(bits, fixed.literals, fixed.distances, inflated, position)) return false;
         } else if (type == 2) {
-            if (!ReadDynamicTables(bits, dynamic->literals, dynamic->distances, dynamic->scratch)
-                || !WalkSymbols(bits, dynamic->literals, dynamic->distances))
-                return false;
+            if (!ReadDynamicTables(bits, dynamic->literals, dynamic->distances, dynamic->scratch)) return false;
+            // Within a last block whose header zlib accepts, both inflaters read the same symbols;
+            // only the blocks before it must be walked to find where the next header starts.
+            if (!last && !WalkSymbols(bits, dynamic->literals, dynamic->distances, inflated, position)) return false;
         } else {
             return false;
         }

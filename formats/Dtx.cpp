@@ -13,8 +13,13 @@
 // Bytes after the last part are ignored.
 #include "formats/Dtx.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include "formats/PackedFile.h"
 #include "platform/ByteReader.h"
@@ -42,7 +47,33 @@ void ReadArray(ByteReader& reader, std::array<uint8_t, N>& target)
     reader.ReadInto(target.data(), N);
 }
 
+// Atlases from this size on get pages of their own, mapped and populated in one call: a
+// page-by-page first touch of a 2048 x 2048 atlas costs more than inflating it.
+constexpr size_t MappedAtlasBytes = size_t{1} << 20;
+
+std::unique_ptr<uint16_t[], DtxAtlasDeleter> AllocateAtlas(size_t pixels)
+{
+    const size_t bytes = pixels * sizeof(uint16_t);
+    uint16_t* memory = nullptr;
+    if (bytes >= MappedAtlasBytes) {
+        void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (pages != MAP_FAILED) memory = static_cast<uint16_t*>(pages);
+    } else {
+        memory = new (std::nothrow) uint16_t[pixels];
+    }
+    if (!memory) throw Error(messages::OutOfMemory);
+    return {memory, DtxAtlasDeleter{bytes}};
+}
+
 }  // namespace
+
+void DtxAtlasDeleter::operator()(uint16_t* pixels) const
+{
+    if (bytes >= MappedAtlasBytes)
+        ::munmap(pixels, bytes);
+    else
+        delete[] pixels;
+}
 
 TDtxImage::~TDtxImage()
 {
@@ -185,35 +216,54 @@ void TDtx::ReadAtlas(ByteReader& reader)
     if (atlasWidth_ < 0) throw Error(messages::RangeCheck);
     const int32_t rows = atlasWidth_ > 0 ? atlasHeight_ : 0;
     if (rows < 0) throw Error(messages::RangeCheck);
-    // Each dimension is an array of its own: the columns (4-byte references in the 32-bit
-    // game) and each column's 16-bit entries.
+    // Each dimension is an array of its own: the column list (4 bytes a column on the 32-bit
+    // platform the format was made for) and each column's 16-bit entries.
     CheckArrayBytes(atlasWidth_, 4);
     CheckArrayBytes(rows, sizeof(uint16_t));
     // The file fills only whole tiles, so its size cannot bound the atlas; a fixed cap does.
     const uint64_t bytes = uint64_t{static_cast<uint32_t>(atlasWidth_)} * static_cast<uint32_t>(rows) * 2;
     if (bytes > MaxUnfilledArrayBytes) throw Error(messages::OutOfMemory);
 
-    atlas_.clear();
+    atlas_.reset();
     atlasColumns_ = 0;
     atlasRows_ = 0;
-    atlas_.assign(static_cast<size_t>(atlasWidth_) * static_cast<size_t>(rows), 0);
+    const size_t columns = static_cast<size_t>(atlasWidth_);
+    const size_t pixels = columns * static_cast<size_t>(rows);
+    atlas_ = AllocateAtlas(pixels);  // every pixel is written below, by a tile or as 0
     atlasColumns_ = atlasWidth_;
     atlasRows_ = rows;
 
     const int32_t tilesAcross = atlasWidth_ / DtxTileSize;
     const int32_t tilesDown = rows / DtxTileSize;
-    if (tilesAcross < 1 || tilesDown < 1) return;
+    const size_t tiledColumns = static_cast<size_t>(std::max(tilesAcross, 0)) * DtxTileSize;
+    const size_t tiledRows = tilesAcross > 0 ? static_cast<size_t>(std::max(tilesDown, 0)) * DtxTileSize : 0;
+    uint16_t* const atlas = atlas_.get();
+    // Pixels outside the whole tiles have no bytes in the file: transparent.
+    for (size_t y = 0; y < tiledRows; ++y)
+        std::fill(atlas + y * columns + tiledColumns, atlas + (y + 1) * columns, uint16_t{0});
+    std::fill(atlas + tiledRows * columns, atlas + pixels, uint16_t{0});
+
     constexpr size_t tileRowBytes = DtxTileSize * sizeof(uint16_t);
-    for (int32_t ty = 0; ty < tilesDown; ++ty) {
-        for (int32_t tx = 0; tx < tilesAcross; ++tx) {
-            for (int32_t v = 0; v < DtxTileSize; ++v) {
-                const auto source = reader.ReadBytes(tileRowBytes);
-                uint16_t* target = atlas_.data() + static_cast<size_t>(ty * DtxTileSize + v) * atlasColumns_
-                    + static_cast<size_t>(tx) * DtxTileSize;
-                for (size_t u = 0; u < DtxTileSize; ++u)
-                    target[u] = static_cast<uint16_t>(source[2 * u] | (source[2 * u + 1] << 8));
+    size_t band = 0;  // the first atlas row of the tile row being read
+    try {
+        for (; band < tiledRows; band += DtxTileSize) {
+            for (size_t left = 0; left < tiledColumns; left += DtxTileSize) {
+                for (size_t v = 0; v < DtxTileSize; ++v) {
+                    const uint8_t* source = reader.ReadBytes(tileRowBytes).data();
+                    uint16_t* target = atlas + (band + v) * columns + left;
+                    if constexpr (std::endian::native == std::endian::little) {
+                        std::memcpy(target, source, tileRowBytes);
+                    } else {
+                        for (size_t u = 0; u < DtxTileSize; ++u)
+                            target[u] = static_cast<uint16_t>(source[2 * u] | (source[2 * u + 1] << 8));
+                    }
+                }
             }
         }
+    } catch (...) {
+        // A file cut inside the tiles leaves the rest of the atlas transparent, never unset.
+        std::fill(atlas + band * columns, atlas + tiledRows * columns, uint16_t{0});
+        throw;
     }
 }
 

@@ -98,6 +98,12 @@ private:
     TDtxAtlasHeader atlasHeader_;
 };
 
+// Frees an atlas: large ones are mapped pages of their own (see TDtx::ReadAtlas).
+struct DtxAtlasDeleter {
+    size_t bytes = 0;
+    void operator()(uint16_t* pixels) const;
+};
+
 class TDtx {
 public:
     TDtx() = default;
@@ -134,7 +140,7 @@ public:
     uint16_t Atlas(int32_t x, int32_t y) const { return AtlasRow(y)[x]; }
     const uint16_t* AtlasRow(int32_t y) const
     {
-        return atlas_.data() + static_cast<size_t>(y) * static_cast<size_t>(atlasColumns_);
+        return atlas_.get() + static_cast<size_t>(y) * static_cast<size_t>(atlasColumns_);
     }
 
 private:
@@ -147,7 +153,8 @@ private:
     std::vector<std::unique_ptr<TDtxImage>> images_;
     std::array<uint16_t, 256> palette_{};
     std::vector<uint8_t> pixelPool_;
-    std::vector<uint16_t> atlas_;  // atlasRows_ rows of atlasColumns_ pixels
+    // atlasRows_ rows of atlasColumns_ pixels.
+    std::unique_ptr<uint16_t[], DtxAtlasDeleter> atlas_;
     int32_t atlasColumns_ = 0;
     int32_t atlasRows_ = 0;
     int32_t atlasWidth_ = 0;

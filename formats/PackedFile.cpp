@@ -98,7 +98,7 @@ bool TryLibdeflate(std::span<const uint8_t> file, MemoryStream& target)
         &used, &produced);
     // Past the 2-byte zlib header and before the 4-byte Adler-32 lies the deflate data.
     if (result == LIBDEFLATE_SUCCESS && used == compressed.size() && produced == static_cast<size_t>(unpackedSize)
-        && WithinZlibRules(compressed.subspan(2, compressed.size() - 6))) {
+        && WithinZlibRules(compressed.subspan(2, compressed.size() - 6), target.Bytes())) {
         target.SetPosition(unpackedSize);
         return true;
     }

@@ -31,8 +31,9 @@ void InflateWithZlib(Stream& source, MemoryStream& target);
 void ReadPackedBytes(std::span<const uint8_t> file, MemoryStream& target);
 
 // True when zlib's inflate would accept every block header and symbol of `deflateData`, raw
-// deflate that libdeflate has already inflated without error. False means: let zlib decide.
-bool WithinZlibRules(std::span<const uint8_t> deflateData);
+// deflate that libdeflate has already inflated without error into `inflated`. False means:
+// let zlib decide.
+bool WithinZlibRules(std::span<const uint8_t> deflateData, std::span<const uint8_t> inflated);
 
 // A read-only stream over borrowed bytes, so the zlib reader can run on a file already in memory.
 class SpanStream final : public Stream {

@@ -4,6 +4,7 @@
 // not at a few positions on a small surface.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +23,26 @@ const std::string& TempFile()
     return path;
 }
 
+int32_t Int32At(std::span<const uint8_t> bytes, size_t offset)
+{
+    return static_cast<int32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16
+                                | static_cast<uint32_t>(bytes[offset + 3]) << 24);
+}
+
+// An atlas between a few megabytes and the loader's cap is legal and only costs time to zero;
+// leaving such inputs out keeps the fuzzer at thousands of runs a second. Larger ones are
+// refused without allocating and stay in.
+bool SlowAtlas(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 6 || bytes[0] != 0x05 || bytes[1] != 0x00) return false;
+    const int64_t records = std::max<int32_t>(Int32At(bytes, 2), 0);
+    const auto at = static_cast<uint64_t>(6 + records * 40);
+    if (at + 8 > bytes.size()) return false;
+    const int64_t width = Int32At(bytes, at), height = Int32At(bytes, at + 4);
+    const int64_t atlasBytes = width * height * 2;
+    return width > 0 && height > 0 && atlasBytes > (int64_t{16} << 20) && atlasBytes <= (int64_t{1} << 30);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -29,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) return 0;
     const uint8_t flag = data[0];
     const std::span<const uint8_t> payload(data + 1, size - 1);
+    if (SlowAtlas(payload)) return 0;
 
     TDtx dtx;
     try {

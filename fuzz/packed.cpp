@@ -1,12 +1,17 @@
 // Feeds arbitrary bytes to the packed-file reader as a whole file in memory (the code
 // ReadPackedFile runs once the file is read) and to the zlib reader alone; besides crashes
-// and leaks it stops on any difference between the two outcomes.
+// and leaks it stops on any difference between the two outcomes. The input is also read as
+// raw deflate data: whatever a lenient inflater makes of it is wrapped with a true size and a
+// true Adler-32, so odd streams reach the one-shot road without waiting for a checksum match.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include "formats/PackedFileDetail.h"
 #include "platform/Error.h"
@@ -45,7 +50,7 @@ bool Same(const Outcome& a, const Outcome& b)
 }
 
 // Size fields the reader would honour but that only add zeroed megabytes to every run are
-// folded below 1 MiB, which keeps the fuzzer fast; sizes beyond the reader's bound stay as
+// folded below 64 KiB, which keeps the fuzzer fast; sizes beyond the reader's bound stay as
 // they are, so the refusal is still exercised.
 std::vector<uint8_t> Shape(const uint8_t* data, size_t size)
 {
@@ -53,18 +58,14 @@ std::vector<uint8_t> Shape(const uint8_t* data, size_t size)
     if (size < 4) return file;
     const int64_t field = static_cast<int32_t>(uint32_t{file[0]} | uint32_t{file[1]} << 8 | uint32_t{file[2]} << 16
                                                | uint32_t{file[3]} << 24);
-    constexpr int64_t folded = int64_t{1} << 20;
+    constexpr int64_t folded = int64_t{1} << 16;
     if (field > folded && field <= pellomir::packed_detail::MaxUnpackedSize(static_cast<int64_t>(size) - 4))
-        file[2] &= 0x0f, file[3] = 0;
+        file[2] = 0, file[3] = 0;
     return file;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void Compare(std::span<const uint8_t> file)
 {
-    const std::vector<uint8_t> bytes = Shape(data, size);
-    const std::span<const uint8_t> file(bytes);
     pellomir::MemoryStream fastTarget;
     pellomir::MemoryStream zlibTarget;
     const Outcome fast = Capture(fastTarget, [&](pellomir::MemoryStream& t) {
@@ -75,5 +76,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pellomir::packed_detail::InflateWithZlib(source, t);
     });
     if (!Same(fast, slow)) std::abort();
+}
+
+// The input as raw deflate, wrapped into a packed file around what libdeflate inflates from it.
+std::vector<uint8_t> Wrapped(const uint8_t* data, size_t size)
+{
+    thread_local libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    thread_local std::vector<uint8_t> out(1 << 16);
+    size_t used = 0;
+    size_t produced = 0;
+    if (libdeflate_deflate_decompress_ex(decompressor, data, size, out.data(), out.size(), &used, &produced)
+        != LIBDEFLATE_SUCCESS)
+        return {};
+    const uLong adler = adler32(adler32(0, nullptr, 0), out.data(), static_cast<uInt>(produced));
+    std::vector<uint8_t> file = {uint8_t(produced), uint8_t(produced >> 8), uint8_t(produced >> 16), 0, 0x78, 0x01};
+    file.insert(file.end(), data, data + used);
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(adler >> shift));
+    return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Compare(Shape(data, size));
+    const std::vector<uint8_t> wrapped = Wrapped(data, size);
+    if (!wrapped.empty()) Compare(wrapped);
     return 0;
 }

@@ -11,9 +11,12 @@ struct Colour {
     double r, g, b, a;  // 0..1
 };
 
-uint16_t Pack(const Colour& c)
+// Four bits a channel band visibly on a gradient; an ordered dither hides the steps.
+uint16_t Pack(const Colour& c, int32_t x, int32_t y)
 {
-    auto q = [](double v) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0, 1.0) * 15.0)); };
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    double threshold = (bayer[y & 3][x & 3] + 0.5) / 16.0 - 0.5;
+    auto q = [&](double v) { return static_cast<uint16_t>(std::clamp(std::lround(std::clamp(v, 0.0, 1.0) * 15.0 + threshold), 0L, 15L)); };
     return static_cast<uint16_t>(q(c.a) << 12 | q(c.r) << 8 | q(c.g) << 4 | q(c.b));
 }
 
@@ -59,7 +62,7 @@ ArgbPicture Paint(int32_t width, int32_t height, auto colourAt)
     ArgbPicture p{width, height, std::vector<uint16_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 0)};
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            p.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = Pack(colourAt(x + 0.5, y + 0.5));
+            p.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = Pack(colourAt(x + 0.5, y + 0.5), x, y);
     return p;
 }
 

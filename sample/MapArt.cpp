@@ -405,14 +405,15 @@ PlacedPicture PropSprite(Prop prop)
         break;
     case Prop::Fountain:
         p = Blank(-44, -76, 88, 100);
-        Ellipse(p, 0, 2, 38, 19, ramp::Stone, 10, 1.5);
-        Ellipse(p, 0, -1, 32, 15, ramp::Water, 8, 1.0);
+        // The basin stays inside the cell's diamond: the cells in front are drawn later.
+        Ellipse(p, 0, 0, 33, 16, ramp::Stone, 10, 1.5);
+        Ellipse(p, 0, -2, 27, 12, ramp::Water, 8, 1.0);
         Poly(p, {{-5, 0}, {5, 0}, {4, -40}, {-4, -40}}, Shade(ramp::Stone, 9));
         Ellipse(p, 0, -40, 14, 6, ramp::Stone, 11, 1.0);
         for (int side = -1; side <= 1; side += 2)
             for (int k = 0; k < 3; ++k)
                 StrokeCurve(p.picture, {0.0 - p.left, -44.0 - p.top}, {side * (10.0 + k * 6) - p.left, -64.0 + k * 4 - p.top},
-                            {side * (16.0 + k * 7) - p.left, -8.0 - p.top}, 1.6, Flat{Shade(ramp::Water, 12 + (k == 0 ? 2 : 0))});
+                            {side * (12.0 + k * 5) - p.left, -6.0 - p.top}, 1.6, Flat{Shade(ramp::Water, 12 + (k == 0 ? 2 : 0))});
         Ellipse(p, 0, -50, 3, 7, ramp::White, 14, 0.5);
         break;
     case Prop::Lamp:

@@ -78,19 +78,31 @@ PanelArt Panel(uint8_t type, uint16_t id, const PlacedPicture& art) { return Pan
 
 // Own list of a plaza block. Its ids overlap the shared ones on purpose: inside the block
 // they name these pictures, not the shared ones.
-enum PlazaId : uint16_t { PlazaCobble = 1, PlazaFountain = 4, PlazaFountainBack = 5, PlazaLamp = 6, PlazaFlowers = 7, PlazaBush = 8 };
+// Ids 1-3 cobbles, 4 flowers, 5 plain grass, then each plaza prop and the picture of its
+// up-right neighbour.
+constexpr Prop PlazaProps[] = {Prop::Fountain, Prop::Lamp, Prop::Bush, Prop::Oak};
+constexpr uint16_t PlazaCobble = 1, PlazaFlowers = 4, PlazaGrass = 5;
+
+uint16_t PlazaPropId(Prop prop, bool neighbour)
+{
+    uint16_t k = 0;
+    while (k < std::size(PlazaProps) - 1 && PlazaProps[k] != prop)
+        ++k;
+    return static_cast<uint16_t>(6 + 2 * k + (neighbour ? 1 : 0));
+}
 
 std::vector<PanelArt> PlazaPanels()
 {
     std::vector<PanelArt> list;
     for (int v = 0; v < GroundVariants; ++v)
         list.push_back(Panel(3, static_cast<uint16_t>(PlazaCobble + v), GroundTile(Ground::Cobble, v)));
-    const auto& props = Props();
-    list.push_back(Panel(4, PlazaFountain, props[static_cast<size_t>(Prop::Fountain)].composed));
-    list.push_back(Panel(3, PlazaFountainBack, props[static_cast<size_t>(Prop::Fountain)].neighbour));
-    list.push_back(Panel(4, PlazaLamp, props[static_cast<size_t>(Prop::Lamp)].composed));
     list.push_back(Panel(3, PlazaFlowers, GroundTile(Ground::Grass, 1)));
-    list.push_back(Panel(4, PlazaBush, props[static_cast<size_t>(Prop::Bush)].composed));
+    list.push_back(Panel(3, PlazaGrass, GroundTile(Ground::Grass, 0)));
+    for (Prop prop : PlazaProps) {
+        const PropInfo& info = Props()[static_cast<size_t>(prop)];
+        list.push_back(Panel(4, PlazaPropId(prop, false), info.composed));
+        list.push_back(Panel(3, PlazaPropId(prop, true), info.neighbour));
+    }
     return list;
 }
 
@@ -305,6 +317,8 @@ private:
         if (map_.blocksX < 3 || map_.blocksY < 3)
             return;
         int32_t bx = rng_.Range(1, map_.blocksX - 2), by = rng_.Range(1, map_.blocksY - 2);
+        if (map_.ownLists.empty() && style_.firstPlazaX >= 0)
+            bx = style_.firstPlazaX, by = style_.firstPlazaY;
         size_t block = static_cast<size_t>(by * map_.blocksX + bx);
         if (map_.ownList[block] >= 0)
             return;
@@ -317,16 +331,20 @@ private:
             for (int32_t c = 0; c < CellsPerBlock; ++c) {
                 Cell& cell = At(u0 + c, v0 + r);
                 cell = Cell{};
-                bool rim = r == 0 || c == 0 || r == CellsPerBlock - 1 || c == CellsPerBlock - 1;
-                cell.ground = rim ? Ground::Grass : Ground::Cobble;
-                cell.variant = rim ? 1 : static_cast<uint8_t>(HashInts(u0 + c, v0 + r, 11) % 3);
+                int32_t ring = std::min({r, c, CellsPerBlock - 1 - r, CellsPerBlock - 1 - c});
+                cell.ground = ring < 2 ? Ground::Grass : Ground::Cobble;
+                cell.variant = ring < 2 ? (ring == 0 && HashInts(u0 + c, v0 + r, 12) % 3 == 0 ? 1 : 0)
+                                        : static_cast<uint8_t>(HashInts(u0 + c, v0 + r, 11) % 3);
             }
         Place(u0 + 6, v0 + 6, Prop::Fountain);
         for (int32_t r : {3, 9})
             for (int32_t c : {3, 9})
                 Place(u0 + c, v0 + r, Prop::Lamp);
-        for (int32_t c = 1; c < CellsPerBlock - 2; c += 3)
-            Place(u0 + c, v0, Prop::Bush);
+        for (int32_t k = 0; k < 24; ++k) {
+            int32_t c = rng_.Range(0, CellsPerBlock - 1), r = rng_.Range(0, CellsPerBlock - 1);
+            if (std::min({r, c, CellsPerBlock - 1 - r, CellsPerBlock - 1 - c}) < 2)
+                Place(u0 + c, v0 + r, rng_.Percent(40) ? Prop::Oak : Prop::Bush);
+        }
     }
 
     void WalledYard()
@@ -409,15 +427,13 @@ private:
     {
         switch (c.kind) {
         case CellKind::Prop:
-            if (c.prop == Prop::Fountain)
-                return PlazaFountain;
-            return c.prop == Prop::Lamp ? PlazaLamp : PlazaBush;
+            return PlazaPropId(c.prop, false);
         case CellKind::Neighbour:
-            return PlazaFountainBack;
+            return PlazaPropId(c.prop, true);
         default:
             if (c.ground == Ground::Cobble)
                 return static_cast<uint16_t>(PlazaCobble + c.variant);
-            return PlazaFlowers;
+            return c.ground == Ground::Grass && c.variant == 1 ? PlazaFlowers : PlazaGrass;
         }
     }
 

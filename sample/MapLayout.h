@@ -38,6 +38,8 @@ struct MapStyle {
     bool river = false;
     int roads = 1;
     int plazas = 0;           // blocks with their own panel list
+    int32_t firstPlazaX = -1; // block of the first plaza, -1 for a random one
+    int32_t firstPlazaY = -1;
     int walls = 0;            // walled yards
     int pits = 0;             // patches of empty cells
     bool paved = false;       // a town: cobbled ground instead of meadows

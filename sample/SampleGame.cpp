@@ -129,6 +129,7 @@ std::vector<MapFile> MapFiles()
     {
         MapStyle s = style(100, 80, 100);  // a village on a river
         s.river = true, s.roads = 3, s.plazas = 1, s.walls = 1, s.pits = 1;
+        s.firstPlazaX = 4, s.firstPlazaY = 3;  // the square under the editor's first view
         files.push_back({"0100.d2m.zip", true, s});
     }
     {
@@ -292,6 +293,9 @@ std::vector<uint8_t> FrameArchive()
 
 std::string ArchiveName(int32_t number) { return Format("%.4d.dtx.zip", number); }
 
+// zlib's default level: within a few percent of the best size at a sixth of the time.
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& bytes) { return PackBytes(bytes, static_cast<int32_t>(bytes.size()), 6); }
+
 }  // namespace
 
 void WriteSampleGame(const std::string& folder)
@@ -310,15 +314,15 @@ void WriteSampleGame(const std::string& folder)
 
     for (const MapFile& file : MapFiles()) {
         std::vector<uint8_t> bytes = WriteD2m(BuildMap(LayOutMap(file.style)));
-        WriteFileBytes((root / "Map" / file.name).string(), file.packed ? PackBytes(bytes) : bytes);
+        WriteFileBytes((root / "Map" / file.name).string(), file.packed ? Pack(bytes) : bytes);
     }
 
     fs::path tex = root / "TEX";
     for (const PlayerCharacter& pc : PlayerCharacters())
-        WriteFileBytes((tex / ArchiveName(pc.archiveNumber)).string(), PackBytes(PlayerArchive(pc)));
+        WriteFileBytes((tex / ArchiveName(pc.archiveNumber)).string(), Pack(PlayerArchive(pc)));
     for (const NpcArchive& npc : NpcArchives())
-        WriteFileBytes((tex / ArchiveName(npc.archiveNumber)).string(), PackBytes(NpcArchiveBytes(npc)));
-    WriteFileBytes((tex / ArchiveName(382)).string(), PackBytes(FrameArchive()));
+        WriteFileBytes((tex / ArchiveName(npc.archiveNumber)).string(), Pack(NpcArchiveBytes(npc)));
+    WriteFileBytes((tex / ArchiveName(382)).string(), Pack(FrameArchive()));
 }
 
 }  // namespace pellomir

@@ -49,13 +49,13 @@ inline Bytes Type0Image(uint16_t id)
     return Bytes().U8(0).U16(id).U16(0x1111).U16(0x2222).U16(0x3333).I32(-4).I32(5);
 }
 
-struct RunSpec {
+struct RunData {
     int32_t x, y;
     std::vector<uint8_t> pixels;
 };
 
 // Type 3 (or 4): palette entry i is 0x1000 + i.
-inline Bytes PaletteImage(uint8_t type, uint16_t id, const std::vector<RunSpec>& runs, int32_t offsetX = 0,
+inline Bytes PaletteImage(uint8_t type, uint16_t id, const std::vector<RunData>& runs, int32_t offsetX = 0,
                           int32_t offsetY = 0)
 {
     Bytes b;
@@ -65,7 +65,7 @@ inline Bytes PaletteImage(uint8_t type, uint16_t id, const std::vector<RunSpec>&
     for (uint32_t i = 0; i < 256; ++i) b.U16(0x1000 + i);
     b.I32(static_cast<int32_t>(runs.size()));
     if (!runs.empty()) b.U8(9).U8(8).U8(7).U8(6);
-    for (const RunSpec& run : runs) {
+    for (const RunData& run : runs) {
         b.I32(run.x).I32(run.y).I32(static_cast<int32_t>(run.pixels.size()));
         for (uint8_t p : run.pixels) b.U8(p);
     }

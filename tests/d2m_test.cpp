@@ -356,6 +356,13 @@ TEST_F(D2mOpen, LoadFromFileParsesAPlainFile)
     map.LoadFromFile(Write("plain.bin", bytes_));
     EXPECT_EQ(map.BlocksX, 2);
     EXPECT_EQ(ErrorOf([&] { map.LoadFromFile(folder_.string()); }), "ファイルが存在しません");
+    // A failed parse has closed the file by the time the error arrives: nobody holds a lock on it.
+    const std::string bad = Write("bad.d2m", Header(0, 0, 1).U8(5).v);
+    EXPECT_EQ(ErrorOf([&] { map.LoadFromFile(bad); }), "未対応のフォーマットです (Type=5 Pos=0000000E)");
+    EXPECT_NO_THROW(FileStream(bad, ShareExclusive));
+    EXPECT_EQ(ErrorOf([&] { map.Open(bad); }), "未対応のフォーマットです (Type=5 Pos=0000000E)");
+    EXPECT_NO_THROW(FileStream(bad, ShareExclusive));
+    EXPECT_EQ(map.BlocksX, 2);
     EXPECT_EQ(ErrorOf([&] { map.LoadFromFile((folder_ / "none").string()); }), "ファイルが存在しません");
 }
 

@@ -427,10 +427,10 @@ TEST(PackedFileDifferential, ZlibRefusesWhatALenientInflaterAccepts)
     // The same block with a real length symbol (285 = 258) is fine, and takes the same road.
     const Bytes fine = PackRaw(FixedBlock(285, 0, 0), a259);
     EXPECT_EQ(ViaFastPath(fine), Success(a259, 259));
-    EXPECT_TRUE(packed_detail::WithinZlibRules(Bytes(fine.begin() + 6, fine.end() - 4)));
-    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(286, 0, 0)));
-    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(285, 30, 13)));
-    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(285, 31, 13)));
+    EXPECT_TRUE(packed_detail::WithinZlibRules(Bytes(fine.begin() + 6, fine.end() - 4), a259));
+    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(286, 0, 0), a259));
+    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(285, 30, 13), a259));
+    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(285, 31, 13), a259));
 }
 
 // Streams from a real compressor keep to zlib's rules, so they take the one-shot road.
@@ -450,10 +450,10 @@ TEST(PackedFileDetail, CompressorOutputKeepsToZlibRules)
             ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
             out.resize(stream.total_out);
             deflateEnd(&stream);
-            EXPECT_TRUE(packed_detail::WithinZlibRules(out));
+            EXPECT_TRUE(packed_detail::WithinZlibRules(out, mixed));
         }
     }
-    EXPECT_TRUE(packed_detail::WithinZlibRules(Bytes{0x03, 0x00}));  // an empty fixed block
+    EXPECT_TRUE(packed_detail::WithinZlibRules(Bytes{0x03, 0x00}, {}));  // an empty fixed block
 }
 
 TEST(PackedFileDetail, ZlibMessagesAreTheGenericTexts)

@@ -52,7 +52,8 @@ const std::vector<std::string> ArchiveNames = {"1145.dtx.zip", "1147.dtx.zip", "
                                                "1164.dtx.zip", "1458.dtx.zip", "1512.dtx.zip", "1578.dtx.zip", "1667.dtx.zip",
                                                "1692.dtx.zip", "1715.dtx.zip"};
 
-TEST_F(SampleGameTest, WritesEveryFileAndNothingElse)
+// Every expected file and nothing else, and the same bytes from a second run.
+TEST_F(SampleGameTest, WritesTheSameFilesEveryTime)
 {
     std::vector<std::string> expected = {"Orlavane.dat"};
     for (const std::string& name : MapNames)
@@ -66,19 +67,12 @@ TEST_F(SampleGameTest, WritesEveryFileAndNothingElse)
     std::sort(expected.begin(), expected.end());
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, expected);
-}
 
-TEST_F(SampleGameTest, SecondWriteGivesTheSameBytes)
-{
     fs::path again = Folder().string() + "_again";
     fs::remove_all(again);
-    WriteSampleGame(again.string());
-    for (const auto& entry : fs::recursive_directory_iterator(Folder())) {
-        if (!entry.is_regular_file())
-            continue;
-        fs::path rel = fs::relative(entry.path(), Folder());
-        EXPECT_EQ(Contents(entry.path()), Contents(again / rel)) << rel;
-    }
+    WriteSampleGame(again.string() + "/");
+    for (const std::string& name : found)
+        EXPECT_EQ(Contents(Folder() / name), Contents(again / name)) << name;
     fs::remove_all(again);
 }
 
@@ -99,12 +93,9 @@ TEST_F(SampleGameTest, MapsLoadWithTheirSizes)
         EXPECT_NO_THROW(map.Open((Folder() / "Map" / name).string())) << name;
         EXPECT_GT(map.PanelImageCount, 0) << name;
     }
-}
 
-// The things a user meets first: a 100 x 80 village with empty cells, own panel lists and
-// tall blocks, and the centre view of `bg,100,4800,1920` showing something everywhere.
-TEST_F(SampleGameTest, VillageMapHasTheFeaturesTheEditorShows)
-{
+    // The map a user meets first: a village with empty cells, a block with its own panel
+    // list, tall blocks, and a centre view (bg,100,4800,1920) with ground everywhere.
     TD2m map;
     map.Open((Folder() / "Map" / "0100.d2m.zip").string());
     int ownLists = 0, tall = 0, empty = 0, type4 = 0;

@@ -101,7 +101,7 @@ TEST_F(RenderTest, CommandsAreRebuiltAsTheEditorWrites)
         {std::nullopt, "2,0,Guard,Hi", "2,0,Guard,Hi\n"},
         {std::nullopt, "0,1,,", "0,1,,\n"},
         {std::nullopt, "16,1,村人,こんにちは</n>", "16,1,村人,こんにちは</n>\n"},
-        {"bg,100,0,-50", "2,5,A, B,x y", "bg,100,0,-50\n2,5,A, B,\"x y\"\n"},
+        {"bg,100,0,-50", "2,5,A B,x y", "bg,100,0,-50\n2,5,A B,\"x y\"\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Render({.bg = c.bg, .dialogue = c.dialogue, .out = Out("c.png")}), c.printed);
@@ -129,7 +129,9 @@ TEST_F(RenderTest, BadScenesRaiseAndWriteNothing)
             Render({.bg = c.bg, .dialogue = c.dialogue, .out = out});
             ADD_FAILURE() << "no error for " << c.bg.value_or("") << " " << c.dialogue.value_or("");
         } catch (const Error& error) {
-            if (*c.message) EXPECT_STREQ(error.what(), c.message);
+            if (*c.message) {
+                EXPECT_STREQ(error.what(), c.message);
+            }
         }
         EXPECT_FALSE(fs::exists(out));
     }

@@ -86,7 +86,7 @@ TEST_F(TextPainterTest, TextStaysInItsRectangleWithAShadow)
     Surface16 after = before;
     QString text;
     for (int line = 0; line < 12; ++line)
-        text += QStringLiteral("line %1 with several words that go on and on and on to wrap around the edge of the box\r\n").arg(line);
+        text += QStringLiteral("line %1 with several words that go on and on and on and on and on and on, long enough to wrap around the right edge of the box\r\n").arg(line);
     DrawDialogueTexts(after, QString(), text);
     const Ink ink = InkOf(before, after);
 
