@@ -9,15 +9,17 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
-#include <random>
 #include <string>
 
 #include "formats/D2m.h"
+#include "Figures.h"
 #include "reference/D2mReference.h"
-#include "sample/D2mWriter.h"
 #include "sample/PackedWriter.h"
+#include "sample/SampleGame.h"
 
 // Live heap bytes as the allocator hands them out (usable sizes, so rounding counts too).
 namespace {
@@ -54,60 +56,16 @@ void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 namespace pellomir {
 namespace {
 
-// A diamond floor tile 96 x 48 around its cell, or a tall object standing on it.
-TD2mPanelImage MakeImage(uint16_t id, bool tall, std::mt19937& rng)
-{
-    TD2mPanelImage image;
-    image.Type = static_cast<uint8_t>(id % 2 == 0 ? 3 : 4);
-    image.Id = id;
-    const int base = static_cast<int>(rng() % 0x10000);
-    for (size_t i = 0; i < image.Palette.size(); ++i) image.Palette[i] = static_cast<uint16_t>(base + 37 * i);
-    std::vector<uint8_t> row;
-    if (!tall) {
-        for (int32_t y = 0; y < 48; ++y) {
-            const int32_t half = 4 * (y < 24 ? y : 47 - y) + 4;
-            row.resize(static_cast<size_t>(half));
-            for (auto& p : row) p = static_cast<uint8_t>(rng());
-            image.AddRun(48 - half / 2, y, row);
-        }
-        image.OffsetY = -24;
-    } else {
-        for (int32_t y = 0; y < 120; ++y) {
-            const int32_t width = y < 80 ? 56 - std::abs(40 - y) / 2 : 10;  // crown, then trunk
-            row.resize(static_cast<size_t>(width));
-            for (auto& p : row) p = static_cast<uint8_t>(rng());
-            image.AddRun(48 - width / 2, y, row);
-        }
-        image.OffsetY = -120;
-    }
-    return image;
-}
-
-// The map every figure is measured on, as the bytes of a packed map file.
+// The map every figure is measured on: the sample game's large map, as the bytes of its file.
 std::vector<uint8_t> LargeMapFile()
 {
-    std::mt19937 rng(1234);
-    TD2m map;
-    map.SetSize(312, 312);  // 24 x 24 full blocks
-    constexpr uint16_t Tiles = 48, Objects = 16;
-    for (uint16_t id = 1; id <= Tiles + Objects; ++id) map.AddPanelImage(MakeImage(id, id > Tiles, rng));
-    for (size_t i = 0; i < map.Plans.size(); ++i) {
-        TD2mPlan& block = map.Plans[i];
-        block.SetCellSize(13, 13);
-        block.PixelHeight = static_cast<uint16_t>(rng() % 200);
-        const bool own = i % 10 == 3;
-        if (own)
-            for (uint16_t id = 1; id <= 3; ++id) block.AddPanelImage(MakeImage(id, false, rng));
-        for (TD2mCell& cell : block.Cells) {
-            const uint32_t pick = rng() % 100;
-            if (own)
-                cell.PanelId = pick < 5 ? 0 : 1 + pick % 3;
-            else
-                cell.PanelId = pick < 5 ? 0 : pick < 90 ? 1 + rng() % Tiles : 1 + Tiles + rng() % Objects;
-        }
-    }
-    const std::vector<uint8_t> stream = WriteD2m(map);
-    return PackBytes(stream);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pellomir-d2m-bench-" + std::to_string(::getpid()));
+    WriteSampleGame(folder.string() + "/");
+    std::ifstream file(folder / "Map" / "0900.d2m.zip", std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::filesystem::remove_all(folder);
+    return bytes;
 }
 
 struct Fixture {
@@ -178,19 +136,6 @@ BENCHMARK(Uncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawReference)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's CPU time per iteration for the figures: all four are single-threaded,
-// and on a shared machine CPU time is the steadier measure.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace pellomir
 
@@ -217,16 +162,14 @@ int main(int argc, char** argv)
     const double heapRatio = static_cast<double>(liveHeapBytes - before) / static_cast<double>(f.unpackedSize);
     delete loaded;
 
-    Recorder recorder;
+    TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
 
     std::printf("map: %d x %d cells, %zu bytes packed, %lu unpacked\n", f.map.Width, f.map.Height, f.packed.size(),
                 static_cast<unsigned long>(f.unpackedSize));
-    std::printf("figure d2m_open_vs_uncompress = %.2f (goal <= 2.0)\n",
-                recorder.times["Open"] / recorder.times["Uncompress"]);
-    std::printf("figure d2m_draw_speedup_vs_reference = %.1f (goal >= 5)\n",
-                recorder.times["DrawReference"] / recorder.times["DrawFast"]);
-    std::printf("figure d2m_heap_vs_unpacked = %.2f (goal <= 1.5)\n", heapRatio);
+    PrintRatioFigure(recorder, "d2m_open_vs_uncompress", "Open", "Uncompress", "<= 2.0");
+    PrintRatioFigure(recorder, "d2m_draw_speedup_vs_reference", "DrawReference", "DrawFast", ">= 5");
+    PrintFigure("d2m_heap_vs_unpacked", heapRatio, "<= 1.5");
     return 0;
 }

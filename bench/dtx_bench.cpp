@@ -15,6 +15,7 @@
 
 #include "formats/Dtx.h"
 #include "formats/PackedFile.h"
+#include "Figures.h"
 #include "reference/DtxReference.h"
 #include "sample/DtxWriter.h"
 #include "sample/PackedWriter.h"
@@ -183,19 +184,6 @@ void Draw(benchmark::State& state, int type, bool mirrored, bool literal)
     }
 }
 
-// Keeps each benchmark's mean CPU time per iteration (steadier than wall time on a shared
-// machine) while printing as usual.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.error_occurred == false && run.iterations > 0) seconds[run.run_name.function_name] = run.cpu_accumulated_time / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 }  // namespace pellomir
 
@@ -218,15 +206,13 @@ int main(int argc, char** argv)
             }
         }
     }
-    Recorder recorder;
+    TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     std::fflush(stdout);
 
-    auto& t = recorder.seconds;
     auto figure = [&](const char* name, const std::string& ours, const std::string& yardstick, const char* goal) {
-        if (!t.count(ours) || !t.count(yardstick)) return;
-        std::printf("figure %s = %.2f (goal %s)\n", name, t[ours] / t[yardstick], goal);
+        PrintRatioFigure(recorder, name, ours, yardstick, goal);
     };
     figure("dtx_load_atlas_vs_uncompress", "load_atlas_2048", "zlib_uncompress_2048", "<= 2.0");
     figure("dtx_draw_type0_vs_reference", "draw_type0", "draw_type0_reference", "<= 1.0");

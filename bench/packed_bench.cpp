@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Figures.h"
 #include "formats/PackedFile.h"
 #include "sample/PackedWriter.h"
 
@@ -132,19 +133,6 @@ void ZlibUncompress(benchmark::State& state, const std::string& kind)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.data.size()));
 }
 
-// Keeps each benchmark's CPU time per iteration for the figures at the end: on a shared machine
-// the wall clock mostly measures the neighbours.
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -156,15 +144,13 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("uncompress/" + kind).c_str(), ZlibUncompress, kind)->MinTime(1.0);
     }
     Fixtures();
-    FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    pellomir::TimeRecorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
     for (const std::string kind : {"map", "noisy"}) {
-        const double ours = reporter.times["ReadPackedFile/" + kind];
-        const double libdeflate = reporter.times["libdeflate/" + kind];
-        const double zlib = reporter.times["uncompress/" + kind];
-        if (ours <= 0 || libdeflate <= 0 || zlib <= 0) continue;
-        std::printf("figure packed_vs_libdeflate_%s = %.2f (goal <= 1.2)\n", kind.c_str(), ours / libdeflate);
-        std::printf("figure packed_vs_zlib_%s = %.2f (goal <= 0.4)\n", kind.c_str(), ours / zlib);
+        pellomir::PrintRatioFigure(recorder, ("packed_vs_libdeflate_" + kind).c_str(), "ReadPackedFile/" + kind,
+                                   "libdeflate/" + kind, "<= 1.2");
+        pellomir::PrintRatioFigure(recorder, ("packed_vs_zlib_" + kind).c_str(), "ReadPackedFile/" + kind,
+                                   "uncompress/" + kind, "<= 0.4");
     }
     std::filesystem::remove_all(std::filesystem::path(Fixtures().begin()->second.path).parent_path());
     return 0;
