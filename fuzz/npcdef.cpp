@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace pellomir;
     Scenario scenario("", ReadTextLines({data, size}));
-    const StringList& table = scenario.NpcDefs;
+    const StringList& table = scenario.NpcDefs();
     for (int32_t line = 0; line < table.Count(); ++line) {
         const StringList fields = SplitNpcFields(table.ValueFromIndex(line));
         for (int32_t i = 0; i < fields.Count(); ++i) (void)fields.Strings(i);

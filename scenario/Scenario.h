@@ -36,6 +36,10 @@ public:
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
 
+    const std::string& GamePath() const { return GamePath_; }
+    TDtxList* DtxCatalogue() const { return DtxCatalogue_.get(); }  // nullptr without a game folder
+    const StringList& NpcDefs() const { return NpcDefs_; }
+
     // The archive of that file name from the catalogue; without a catalogue every name fails
     // with the catalogue's not-listed error, as if the catalogue were empty.
     const TDtx& GetDtx(const std::string& name);
@@ -55,10 +59,10 @@ public:
     // time, so the picker keeps the items made before a failure.
     NpcPickerItem NpcItem(int32_t line);
 
-    // Set at construction; afterwards only the catalogue changes, by loading archives.
-    std::string GamePath;
-    std::unique_ptr<TDtxList> DtxCatalogue;  // none when GamePath is not an existing folder
-    StringList NpcDefs;
+private:
+    std::string GamePath_;
+    std::unique_ptr<TDtxList> DtxCatalogue_;
+    StringList NpcDefs_;
 };
 
 }  // namespace pellomir

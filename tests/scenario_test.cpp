@@ -35,14 +35,15 @@ TEST(CharacterTable, PickerEntriesAndArchiveNames)
     const std::pair<int32_t, const char*> players[] = {{0, "1145.dtx.zip"}, {1, "1147.dtx.zip"}, {2, "0421.dtx.zip"},
                                                        {3, "1138.dtx.zip"}, {7, "1140.dtx.zip"}, {8, "1136.dtx.zip"},
                                                        {9, "0419.dtx.zip"}, {10, "0825.dtx.zip"}};
-    for (const auto& [number, file] : players) EXPECT_EQ(ArchiveName(PlayerArchive(number)), file) << number;
+    for (const auto& [number, file] : players) EXPECT_EQ(ArchiveFileName(PlayerArchive(number)), file) << number;
     for (int32_t other : {4, 5, 6, 11, 15, 16, 17, -1}) EXPECT_EQ(PlayerArchive(other), NoArchive) << other;
 
-    EXPECT_STREQ(Characters[4].item, "7.Orsa");
-    EXPECT_EQ(Characters[4].number, 7);
-    EXPECT_STREQ(Characters[8].item, "16.NPC");
-    EXPECT_TRUE(Characters[8].IsNpc());
-    EXPECT_EQ(Characters[8].archive, NoArchive);
+    EXPECT_STREQ(CharacterAt(4).item, "7.Orsa");
+    EXPECT_STREQ(CharacterAt(8).item, "16.NPC");
+    EXPECT_TRUE(CharacterAt(8).IsNpc());
+    EXPECT_EQ(CharacterIndexOf(10), 7);
+    EXPECT_EQ(CharacterIndexOf(4), std::nullopt);
+    EXPECT_EQ(ErrorOf([] { CharacterAt(9); }), "リストのインデックスが範囲を超えています (9)");
 }
 
 // A game folder whose image folder is spelt "Tex", holding the archives the cases below ask for.
@@ -68,7 +69,7 @@ protected:
 TEST_F(ScenarioTest, PlayerPortraits)
 {
     Scenario scenario(root_, StringList());
-    ASSERT_NE(scenario.DtxCatalogue, nullptr);
+    ASSERT_NE(scenario.DtxCatalogue(), nullptr);
     EXPECT_EQ(scenario.GetCharaImage(2, 0), ImageOf(scenario, "0421.dtx.zip", 0));
     EXPECT_EQ(scenario.GetCharaImage(10, 5), ImageOf(scenario, "0825.dtx.zip", 5));
     EXPECT_EQ(scenario.GetCharaImage(10, 5)->DisplayHeight(), 105);
@@ -109,7 +110,7 @@ TEST_F(ScenarioTest, WhatTouchesTheCatalogue)
 {
     Scenario scenario("", Table({"12=abc,3,Name", "13=1134,none,Name", "14=1134,99,Name", "007=1512,12,Name",
                                  "15=,3,Name", "16=-1,3,Name"}));
-    ASSERT_EQ(scenario.DtxCatalogue, nullptr);
+    ASSERT_EQ(scenario.DtxCatalogue(), nullptr);
     for (int32_t type : {4, 5, 6, 11, 15, 17, -1}) EXPECT_EQ(scenario.GetCharaImage(type, 0), nullptr) << type;
     for (int32_t id : {12, 7, 15, 16, 2}) EXPECT_EQ(scenario.GetCharaImage(16, id), nullptr) << id;
     // The archive is asked for before the image number is tested.
@@ -121,7 +122,7 @@ TEST_F(ScenarioTest, WhatTouchesTheCatalogue)
 TEST_F(ScenarioTest, OutOfRangeImageStillLoadsTheArchive)
 {
     Scenario scenario(root_, Table({"12=1134,99,Name", "13=1134,none,Name", "14=abc,3,Name"}));
-    TDtxList& catalogue = *scenario.DtxCatalogue;
+    TDtxList& catalogue = *scenario.DtxCatalogue();
     ASSERT_EQ(catalogue.FileName(2), "1134.dtx.zip");
 
     EXPECT_EQ(scenario.GetCharaImage(16, 14), nullptr);
@@ -147,19 +148,19 @@ TEST_F(ScenarioTest, NpcLineWithTooFewFields)
 TEST_F(ScenarioTest, BuiltinTable)
 {
     Scenario scenario(root_, "");
-    EXPECT_EQ(scenario.NpcDefs.Count(), 155);
+    EXPECT_EQ(scenario.NpcDefs().Count(), 155);
     EXPECT_EQ(scenario.GetCharaImage(16, 2), nullptr);
     EXPECT_EQ(scenario.GetCharaImage(16, 1), ImageOf(scenario, "1134.dtx.zip", 0));
 }
 
 TEST_F(ScenarioTest, CatalogueOnlyForAnExistingGameFolder)
 {
-    EXPECT_EQ(Scenario(root_ + "missing/", StringList()).DtxCatalogue, nullptr);
-    EXPECT_EQ(Scenario("", StringList()).DtxCatalogue, nullptr);
+    EXPECT_EQ(Scenario(root_ + "missing/", StringList()).DtxCatalogue(), nullptr);
+    EXPECT_EQ(Scenario("", StringList()).DtxCatalogue(), nullptr);
     MakeFolder("bare");
     Scenario bare(root_ + "bare/", StringList());  // no image folder: an empty catalogue
-    ASSERT_NE(bare.DtxCatalogue, nullptr);
-    EXPECT_EQ(bare.DtxCatalogue->Count(), 0u);
+    ASSERT_NE(bare.DtxCatalogue(), nullptr);
+    EXPECT_EQ(bare.DtxCatalogue()->Count(), 0u);
     EXPECT_EQ(ErrorOf([&] { bare.GetCharaImage(2, 0); }), "0421.dtx.zipは存在しないファイルです");
 }
 
@@ -168,12 +169,12 @@ TEST_F(ScenarioTest, TableFileBesideTheProgram)
     MakeFolder("bin");
     WriteFile("bin/npcdef.txt", "\xEF\xBB\xBF" "1=1134,0,A\r\n1=1134,1,B\r\n");
     Scenario marked(root_, root_ + "bin/");
-    EXPECT_EQ(marked.NpcDefs.Count(), 2);
+    EXPECT_EQ(marked.NpcDefs().Count(), 2);
     EXPECT_EQ(marked.GetCharaImage(16, 1), ImageOf(marked, "1134.dtx.zip", 1));  // the marked line is never found
 
     WriteFile("bin/npcdef.txt", "");
     Scenario empty(root_, root_ + "bin/");
-    EXPECT_EQ(empty.NpcDefs.Count(), 0);
+    EXPECT_EQ(empty.NpcDefs().Count(), 0);
     EXPECT_EQ(empty.GetCharaImage(16, 1), nullptr);
 }
 
