@@ -14,6 +14,9 @@ namespace pellomir {
 
 class TimeRecorder : public benchmark::ConsoleReporter {
 public:
+    // Without colours: their escape codes would stand before the first figure line.
+    TimeRecorder() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
