@@ -21,13 +21,10 @@
 #include <utility>
 
 #include "formats/D2mGeometry.h"
-#include "formats/PackedFile.h"
+#include "formats/DataFile.h"
 #include "platform/ByteReader.h"
-#include "platform/Directory.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
 
 namespace pellomir {
 
@@ -240,16 +237,8 @@ void TD2m::AddPanelImage(TD2mPanelImage image)
 
 void TD2m::Open(const std::string& fileName)
 {
-    if (!FileExists(fileName)) throw Error(messages::FileMissing);
-    const std::string ext = LowerAscii(ExtractFileExt(fileName));
-    if (ext != ".d2m" && ext != ".zip") throw Error(messages::UnsupportedFile);
-
     MemoryStream stream;
-    if (ext == ".zip")
-        ReadPackedFile(fileName, stream, ShareRead);
-    else
-        ReadWholeFile(fileName, ShareRead, stream);
-    stream.SetPosition(0);
+    ReadDataFile(fileName, ".d2m", ShareRead, stream);
     LoadFromStream(stream);
 }
 

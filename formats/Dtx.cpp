@@ -21,13 +21,10 @@
 #include <limits>
 #include <new>
 
-#include "formats/PackedFile.h"
+#include "formats/DataFile.h"
 #include "platform/ByteReader.h"
 #include "platform/Error.h"
-#include "platform/Directory.h"
 #include "platform/Format.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
 
 namespace pellomir {
 
@@ -107,16 +104,8 @@ const TDtxImage& TDtx::Images(int32_t index) const
 
 void TDtx::LoadFromFile(const std::string& fileName)
 {
-    if (!FileExists(fileName)) throw Error(messages::FileMissing);
-    const std::string extension = LowerAscii(ExtractFileExt(fileName));
-    if (extension != ".dtx" && extension != ".zip") throw Error(messages::UnsupportedFile);
-
     MemoryStream stream;
-    if (extension == ".zip")
-        ReadPackedFile(fileName, stream, ShareExclusive);
-    else
-        ReadWholeFile(fileName, ShareRead, stream);
-    stream.SetPosition(0);
+    ReadDataFile(fileName, ".dtx", ShareExclusive, stream);
     LoadFromStream(stream);
 }
 
