@@ -9,17 +9,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
 #include "formats/D2m.h"
 #include "Figures.h"
+#include "SampleGameFolder.h"
 #include "reference/D2mReference.h"
 #include "sample/PackedWriter.h"
-#include "sample/SampleGame.h"
 
 // Live heap bytes as the allocator hands them out (usable sizes, so rounding counts too).
 namespace {
@@ -59,13 +56,7 @@ namespace {
 // The map every figure is measured on: the sample game's large map, as the bytes of its file.
 std::vector<uint8_t> LargeMapFile()
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("pellomir-d2m-bench-" + std::to_string(::getpid()));
-    WriteSampleGame(folder.string() + "/");
-    std::ifstream file(folder / "Map" / "0900.d2m.zip", std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::filesystem::remove_all(folder);
-    return bytes;
+    return SampleGameFolder().ReadFile("Map/0900.d2m.zip");
 }
 
 struct Fixture {

@@ -5,16 +5,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Figures.h"
+#include "SampleGameFolder.h"
 #include "platform/StrToInt.h"
-#include "sample/SampleGame.h"
 #include "scenario/Characters.h"
 #include "scenario/NpcDefs.h"
 #include "scenario/Scenario.h"
@@ -22,27 +19,19 @@
 namespace pellomir {
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Fixture {
-    std::string game;
+    SampleGameFolder folder;
+    std::string game = folder.Path();
     std::vector<std::vector<uint8_t>> archives;  // the packed files the table names
-    std::vector<uint8_t> inflated;               // room for the largest of them
 
     Fixture()
     {
-        game = (fs::temp_directory_path() / ("pellomir-bench-" + std::to_string(::getpid()))).string() + "/";
-        WriteSampleGame(game);
         const StringList table = BuiltinNpcDefs();
         std::set<int32_t> numbers;
         for (int32_t line = 0; line < table.Count(); ++line)
             numbers.insert(StrToIntDef(SplitNpcFields(table.ValueFromIndex(line)).Strings(0), -1));
-        for (const int32_t number : numbers) {
-            std::ifstream file(game + "TEX/" + ArchiveFileName(number), std::ios::binary);
-            archives.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
+        for (const int32_t number : numbers) archives.push_back(folder.ReadFile("TEX/" + ArchiveFileName(number)));
     }
-    ~Fixture() { fs::remove_all(game); }
 };
 
 Fixture& Shared()

@@ -13,7 +13,7 @@
 #include "platform/Error.h"
 #include "platform/Surface16.h"
 #include "reference/D2mReference.h"
-#include "sample/SampleGame.h"
+#include "SampleGameFolder.h"
 
 namespace pellomir {
 namespace {
@@ -29,12 +29,16 @@ protected:
         static char name[] = "render_test";
         static char* argv[] = {name, nullptr};
         if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+        sample_ = new SampleGameFolder;
+        game_ = sample_->Path();
         root_ = fs::temp_directory_path() / ("pellomir-render-" + std::to_string(::getpid()));
         fs::create_directories(root_);
-        game_ = (root_ / "game").string() + "/";
-        WriteSampleGame(game_);
     }
-    static void TearDownTestSuite() { fs::remove_all(root_); }
+    static void TearDownTestSuite()
+    {
+        fs::remove_all(root_);
+        delete sample_;
+    }
 
     static std::string Out(const std::string& name) { return (root_ / name).string(); }
 
@@ -59,7 +63,8 @@ protected:
         return surface;
     }
 
-    static inline fs::path root_;
+    static inline SampleGameFolder* sample_ = nullptr;
+    static inline fs::path root_;  // output files
     static inline std::string game_;
 };
 
