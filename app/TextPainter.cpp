@@ -34,10 +34,22 @@ constexpr TextDraw kTextDraws[] = {
 constexpr int kTextRight = 777;
 constexpr int kTextBottom = 478;
 
+// The game's face has cells exactly as tall as its size (15 px: ascent 13, descent 2), so lines
+// follow each other every 15 px; the stand-in's own line height (16.1 px) would spread them.
+int Ascent(const QPainter& painter)
+{
+    return qRound(QFontMetricsF(painter.font()).ascent());
+}
+
+int LineHeight(const QPainter& painter)
+{
+    return painter.font().pixelSize();
+}
+
 // One line with its top-left at (x, y), like a text-out with a top-left reference point.
 void DrawLine(QPainter& painter, int x, int y, const QString& line)
 {
-    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), line);
+    painter.drawText(QPoint(x, y + Ascent(painter)), line);
 }
 
 // Text into [left, right) x [top, bottom): each line break starts a new line, a line too long for
@@ -45,7 +57,7 @@ void DrawLine(QPainter& painter, int x, int y, const QString& line)
 // advances by the font's height, and nothing is drawn outside the rectangle.
 void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
 {
-    const QFontMetrics metrics = painter.fontMetrics();
+    const int lineHeight = LineHeight(painter);
     painter.save();
     painter.setClipRect(rect);
     int y = rect.top();
@@ -62,10 +74,10 @@ void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
             line.setLineWidth(rect.width());
             const QString piece = paragraph.mid(line.textStart(), line.textLength());
             DrawLine(painter, rect.left(), y, piece);
-            y += metrics.height();
+            y += lineHeight;
         }
         layout.endLayout();
-        if (paragraph.isEmpty() && layout.lineCount() == 0) y += metrics.height();
+        if (paragraph.isEmpty() && layout.lineCount() == 0) y += lineHeight;
     }
     painter.restore();
 }

@@ -103,6 +103,22 @@ TEST_F(TextPainterTest, TextStaysInItsRectangleWithAShadow)
     EXPECT_GT(ink.white.right, 700) << "long lines fill the width before they wrap";
 }
 
+TEST_F(TextPainterTest, LinesFollowEveryFifteenPixelsAsTheFaceIsTall)
+{
+    Surface16 surface(800, 480);
+    DrawDialogueTexts(surface, QString(), QStringLiteral("L\r\nL\r\nL\r\nL\r\nL\r\nL"));
+    std::vector<int> lineTops;  // first row of each run of rows with white ink
+    bool previous = false;
+    for (int y = 0; y < 480; ++y) {
+        bool white = false;
+        for (int x = 0; x < 800; ++x) white = white || surface.Pixel(x, y) == kWhite;
+        if (white && !previous) lineTops.push_back(y);
+        previous = white;
+    }
+    ASSERT_EQ(lineTops.size(), 5u) << "the sixth line lies below the rectangle";
+    for (size_t i = 1; i < lineTops.size(); ++i) EXPECT_EQ(lineTops[i] - lineTops[i - 1], 15);
+}
+
 TEST_F(TextPainterTest, EmptyTextsDrawNothing)
 {
     const Surface16 before = PatternedSurface();
