@@ -132,8 +132,8 @@ void Body(Sitter& t)
         for (int side = -1; side <= 1; side += 2) {
             double px = cx + side * (brx - 30 * s);
             FillEllipse(c, px, ny0 + 30 * s, 44 * s, 32 * s, [&](int32_t, int32_t, double nx, double ny2) {
-                double spec = (nx + 0.35) * (nx + 0.35) + (ny2 + 0.45) * (ny2 + 0.45);
-                return Shade(t.r.metal, spec < 0.05 ? 15 : 8 + Round(-nx * 2.5 - ny2 * 2.0));
+                double specular = (nx + 0.35) * (nx + 0.35) + (ny2 + 0.45) * (ny2 + 0.45);
+                return Shade(t.r.metal, specular < 0.05 ? 15 : 8 + Round(-nx * 2.5 - ny2 * 2.0));
             });
             StrokeCurve(c, {px - 40 * s, ny0 + 40 * s}, {px, ny0 + 58 * s}, {px + 40 * s, ny0 + 40 * s}, 3 * s, Flat{Shade(t.r.trim, 10)});
             for (int k = -1; k <= 1; ++k)
@@ -483,8 +483,8 @@ void Headgear(Sitter& t)
                 return -1;
             if (y > t.hy + t.ry * 0.55)
                 return -1;
-            double spec = (nx + 0.4) * (nx + 0.4) + (ny + 0.55) * (ny + 0.55);
-            return Shade(t.r.metal, spec < 0.03 ? 15 : 9 + Round(-nx * 2.5 - ny * 1.5));
+            double specular = (nx + 0.4) * (nx + 0.4) + (ny + 0.55) * (ny + 0.55);
+            return Shade(t.r.metal, specular < 0.03 ? 15 : 9 + Round(-nx * 2.5 - ny * 1.5));
         });
         StrokeCurve(c, {t.hx - t.rx * 0.98, brim}, {t.hx, brim - 6 * s}, {t.hx + t.rx * 0.98, brim}, 6 * s, Flat{Shade(t.r.metal, 6)});
         FillPolygon(c, {{t.hx - 4 * s, brim - 4 * s}, {t.hx + 4 * s, brim - 4 * s}, {t.hx + 3 * s, t.hy + t.ry * 0.32}, {t.hx - 3 * s, t.hy + t.ry * 0.32}},
