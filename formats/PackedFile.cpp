@@ -1,6 +1,5 @@
 #include "formats/PackedFile.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "formats/Inflate.h"
 #include "formats/PackedFileDetail.h"
 #include "platform/Error.h"
 
@@ -23,7 +23,7 @@ constexpr size_t SizeFieldBytes = 4;
 constexpr int64_t MaxExpansion = 1032;
 constexpr int64_t UnpackedSizeHeadroom = int64_t{16} << 20;
 
-// Files up to this size are read whole and tried with libdeflate; larger ones (never seen in
+// Files up to this size are read whole and tried in one shot; larger ones (never seen in
 // the game) stream straight from the file through zlib.
 constexpr int64_t MaxBufferedFileBytes = int64_t{256} << 20;
 
@@ -66,45 +66,23 @@ private:
     z_stream stream_{};
 };
 
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
-};
-
-// One decompressor per thread, kept between calls; null when it could not be allocated.
-libdeflate_decompressor* Decompressor()
-{
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
-        libdeflate_alloc_decompressor());
-    return decompressor.get();
-}
-
-// The one-shot attempt. Succeeds only when the stream fills the target exactly, ends exactly at
-// the end of the file and keeps to zlib's stricter rules: then zlib would have produced the
-// same bytes, size and position. Anything else is left to zlib, including every failure.
-bool TryLibdeflate(std::span<const uint8_t> file, MemoryStream& target)
+// The one-shot attempt. Succeeds only when the stream fills the target exactly and ends exactly
+// at the end of the file, by zlib's own rules: then zlib would have produced the same bytes, size
+// and position. Anything else is left to zlib, including every failure.
+bool TryOneShot(std::span<const uint8_t> file, MemoryStream& target)
 {
     if (file.size() <= SizeFieldBytes || target.Size() != 0 || target.Position() != 0) return false;
     const int32_t unpackedSize = SizeField(file.data());
     const auto compressed = file.subspan(SizeFieldBytes);
     if (unpackedSize <= 0 || unpackedSize > MaxUnpackedSize(static_cast<int64_t>(compressed.size()))) return false;
-    libdeflate_decompressor* decompressor = Decompressor();
-    if (decompressor == nullptr) return false;
 
     target.SetSize(unpackedSize);
-    size_t used = 0;
-    size_t produced = 0;
-    const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        decompressor, compressed.data(), compressed.size(), target.Data(), static_cast<size_t>(unpackedSize),
-        &used, &produced);
-    // Past the 2-byte zlib header and before the 4-byte Adler-32 lies the deflate data.
-    if (result == LIBDEFLATE_SUCCESS && used == compressed.size() && produced == static_cast<size_t>(unpackedSize)
-        && WithinZlibRules(compressed.subspan(2, compressed.size() - 6), target.Bytes())) {
+    if (InflateZlibExactly(compressed, {target.Data(), static_cast<size_t>(unpackedSize)})) {
         target.SetPosition(unpackedSize);
         return true;
     }
     // Back to the state SetSize left: zlib starts from the same zeroed, sized target.
     std::memset(target.Data(), 0, static_cast<size_t>(unpackedSize));
-    target.SetPosition(0);
     return false;
 }
 
@@ -165,7 +143,7 @@ size_t SpanStream::Read(void* buffer, size_t count)
 
 void ReadPackedBytes(std::span<const uint8_t> file, MemoryStream& target)
 {
-    if (TryLibdeflate(file, target)) return;
+    if (TryOneShot(file, target)) return;
     SpanStream source(file);
     InflateWithZlib(source, target);
 }

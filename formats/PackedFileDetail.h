@@ -1,5 +1,5 @@
 // Internals of the packed-file reader, open to tests and the fuzz target: the streaming zlib
-// reader that decides every outcome, and the in-memory entry that tries libdeflate first.
+// reader that decides every outcome, and the in-memory entry that tries the one-shot inflater first.
 // Callers outside formats/ use ReadPackedFile (PackedFile.h).
 #pragma once
 
@@ -26,14 +26,9 @@ const char* ZlibMessage(int code);
 // and inflates the rest with zlib through the two fixed buffers. Raises Error or ZlibError.
 void InflateWithZlib(Stream& source, MemoryStream& target);
 
-// A whole packed file held in memory: one-shot libdeflate into the target when it is certain
-// to give what InflateWithZlib gives, InflateWithZlib on the same bytes otherwise.
+// A whole packed file held in memory: the one-shot inflater (Inflate.h) into the target when it
+// is certain to give what InflateWithZlib gives, InflateWithZlib on the same bytes otherwise.
 void ReadPackedBytes(std::span<const uint8_t> file, MemoryStream& target);
-
-// True when zlib's inflate would accept every block header and symbol of `deflateData`, raw
-// deflate that libdeflate has already inflated without error into `inflated`. False means:
-// let zlib decide.
-bool WithinZlibRules(std::span<const uint8_t> deflateData, std::span<const uint8_t> inflated);
 
 // A read-only stream over borrowed bytes, so the zlib reader can run on a file already in memory.
 class SpanStream final : public Stream {

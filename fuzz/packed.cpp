@@ -1,18 +1,22 @@
 // Feeds arbitrary bytes to the packed-file reader as a whole file in memory (the code
-// ReadPackedFile runs once the file is read) and to the zlib reader alone; besides crashes
-// and leaks it stops on any difference between the two outcomes. The input is also read as
-// raw deflate data: whatever a lenient inflater makes of it is wrapped with a true size and a
-// true Adler-32, so odd streams reach the one-shot road without waiting for a checksum match.
+// ReadPackedFile runs once the file is read: the one-shot inflater, zlib when it declines) and
+// to the zlib reader alone; besides crashes and leaks it stops on any difference between the
+// two outcomes (bytes, size, position, exception type and message). The input is also read as
+// raw deflate data: whatever libdeflate (more lenient than zlib) makes of it is wrapped with a
+// true size and a true Adler-32, so odd streams reach the one-shot inflater without waiting for
+// a checksum match; when zlib accepts such a file whole, the one-shot inflater must accept it too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "formats/Inflate.h"
 #include "formats/PackedFileDetail.h"
 #include "platform/Error.h"
 
@@ -64,7 +68,8 @@ std::vector<uint8_t> Shape(const uint8_t* data, size_t size)
     return file;
 }
 
-void Compare(std::span<const uint8_t> file)
+// Returns zlib's outcome's error text (empty on success) and position.
+std::pair<std::string, int64_t> Compare(std::span<const uint8_t> file)
 {
     pellomir::MemoryStream fastTarget;
     pellomir::MemoryStream zlibTarget;
@@ -76,6 +81,7 @@ void Compare(std::span<const uint8_t> file)
         pellomir::packed_detail::InflateWithZlib(source, t);
     });
     if (!Same(fast, slow)) std::abort();
+    return {slow.error, slow.position};
 }
 
 // The input as raw deflate, wrapped into a packed file around what libdeflate inflates from it.
@@ -101,6 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Compare(Shape(data, size));
     const std::vector<uint8_t> wrapped = Wrapped(data, size);
-    if (!wrapped.empty()) Compare(wrapped);
+    if (wrapped.empty()) return 0;
+    const auto [error, position] = Compare(wrapped);
+    const int64_t sizeField = wrapped[0] | wrapped[1] << 8 | wrapped[2] << 16;
+    if (error.empty() && sizeField > 0 && position == sizeField) {
+        // zlib accepts a stream that fills the size exactly and ends the file: so must we.
+        std::vector<uint8_t> out(static_cast<size_t>(sizeField));
+        if (!pellomir::packed_detail::InflateZlibExactly({wrapped.data() + 4, wrapped.size() - 4}, out))
+            std::abort();
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/Inflate.h"
 #include "formats/PackedFile.h"
 #include "formats/PackedFileDetail.h"
 #include "platform/Error.h"
@@ -302,7 +304,7 @@ TEST_F(PackedFileTest, SharingAgainstAnotherHolder)
     ::close(fd);
 }
 
-// The libdeflate attempt must never change an outcome: every odd file gives, byte for byte,
+// The one-shot attempt must never change an outcome: every odd file gives, byte for byte,
 // what the zlib reader alone gives.
 TEST(PackedFileDifferential, FastPathAgreesWithZlib)
 {
@@ -405,55 +407,239 @@ Bytes FixedBlock(unsigned lengthSymbol, unsigned distanceSymbol, unsigned distan
     return bits.Finish();
 }
 
-// Deflate data that only a lenient inflater accepts must reach zlib, which refuses it.
-TEST(PackedFileDifferential, ZlibRefusesWhatALenientInflaterAccepts)
+// Canonical codewords for `lengths`, as the format assigns them.
+std::vector<uint32_t> Codewords(const Bytes& lengths)
 {
-    const Bytes a259(259, 'a');
-    Bytes longRun(30000, 'b');
-    longRun.push_back('a');
-    const Bytes fuzzFound{0x30, 0x02, 0x00, 0x00, 0x78, 0x9c, 0x4b, 0x4a, 0xd7, 0x31, 0xd4, 0x31, 0x32, 0x30, 0xd0, 0x31,
-                          0x36, 0x30, 0xe0, 0xe5, 0x4a, 0x1a, 0xe7, 0x8d, 0xf2, 0xf0, 0xf2, 0x00, 0x2c, 0x60, 0x6d, 0x11};
-    const std::vector<std::pair<const char*, Bytes>> files = {
-        {"length symbol 286", PackRaw(FixedBlock(286, 0, 0), a259)},
-        {"length symbol 287", PackRaw(FixedBlock(287, 0, 0), a259)},
-        {"found by fuzzing", fuzzFound},
-    };
-    for (const auto& [name, file] : files) {
-        SCOPED_TRACE(name);
-        const Outcome zlib = ViaZlib(file);
-        EXPECT_EQ(zlib.error, DataError);
-        EXPECT_EQ(ViaFastPath(file), zlib);
-    }
-    // The same block with a real length symbol (285 = 258) is fine, and takes the same road.
-    const Bytes fine = PackRaw(FixedBlock(285, 0, 0), a259);
-    EXPECT_EQ(ViaFastPath(fine), Success(a259, 259));
-    EXPECT_TRUE(packed_detail::WithinZlibRules(Bytes(fine.begin() + 6, fine.end() - 4), a259));
-    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(286, 0, 0), a259));
-    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(285, 30, 13), a259));
-    EXPECT_FALSE(packed_detail::WithinZlibRules(FixedBlock(285, 31, 13), a259));
+    unsigned count[16] = {};
+    for (const uint8_t len : lengths) ++count[len];
+    count[0] = 0;
+    unsigned next[16] = {};
+    for (unsigned len = 1; len < 16; ++len) next[len] = (next[len - 1] + count[len - 1]) << 1;
+    std::vector<uint32_t> codes(lengths.size());
+    for (size_t s = 0; s < lengths.size(); ++s)
+        if (lengths[s] != 0) codes[s] = next[lengths[s]]++;
+    return codes;
 }
 
-// Streams from a real compressor keep to zlib's rules, so they take the one-shot road.
-TEST(PackedFileDetail, CompressorOutputKeepsToZlibRules)
+// A dynamic block header. The code-length code is complete (0..12 in four bits, 13..18 in
+// five) unless a case says otherwise; `runs` are the code-length symbols with their extra
+// bits, or empty to write every length plainly.
+struct DynamicHeader {
+    Bytes litlen;
+    Bytes distance;
+    Bytes codeLength = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5};
+    std::vector<std::pair<unsigned, unsigned>> runs;
+};
+
+constexpr unsigned CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+void Write(BitWriter& bits, const DynamicHeader& h, bool last)
 {
-    const Bytes mixed = Concat(Runs(200000, 21), Noise(50000, 22));
+    bits.Field(last ? 1 : 0, 1);
+    bits.Field(2, 2);
+    bits.Field(static_cast<uint32_t>(h.litlen.size() - 257), 5);
+    bits.Field(static_cast<uint32_t>(h.distance.size() - 1), 5);
+    bits.Field(15, 4);
+    for (const unsigned s : CodeLengthOrder) bits.Field(h.codeLength[s], 3);
+    const auto codes = Codewords(h.codeLength);
+    auto runs = h.runs;
+    if (runs.empty())
+        for (const Bytes* part : {&h.litlen, &h.distance})
+            for (const uint8_t len : *part) runs.emplace_back(len, 0);
+    for (const auto& [symbol, extra] : runs) {
+        bits.Code(codes[symbol], h.codeLength[symbol]);
+        if (symbol == 16) bits.Field(extra, 2);
+        if (symbol == 17) bits.Field(extra, 3);
+        if (symbol == 18) bits.Field(extra, 7);
+    }
+}
+
+// Lengths for `size` symbols, all zero but the given ones.
+Bytes Lengths(size_t size, std::initializer_list<std::pair<unsigned, uint8_t>> set)
+{
+    Bytes lengths(size, 0);
+    for (const auto& [symbol, len] : set) lengths[symbol] = len;
+    return lengths;
+}
+
+// One dynamic block (the last) with header `h` whose body is `symbols` in its own codes: literal
+// and length symbols, each length followed by a distance symbol (no extra bits in these cases).
+// A symbol the code lacks is written as the one-bit pattern 1, which a code with a single
+// one-bit codeword leaves unused.
+Bytes DynamicBlock(const DynamicHeader& h, const std::vector<unsigned>& symbols)
+{
+    BitWriter bits;
+    Write(bits, h, true);
+    const auto litlen = Codewords(h.litlen);
+    const auto distance = Codewords(h.distance);
+    bool distanceNext = false;
+    for (const unsigned s : symbols) {
+        const uint8_t len = distanceNext ? h.distance[s] : h.litlen[s];
+        if (len == 0) bits.Code(1, 1);
+        else bits.Code(distanceNext ? distance[s] : litlen[s], len);
+        distanceNext = !distanceNext && s > 256;
+    }
+    return bits.Finish();
+}
+
+// Deflate data that only a lenient inflater accepts must reach zlib, which refuses it; what zlib
+// accepts in the same corners, the one-shot inflater accepts too.
+TEST(PackedFileDifferential, ZlibRulesAtTheEdges)
+{
+    const Bytes a259(259, 'a');
+    const Bytes fuzzFound{0x30, 0x02, 0x00, 0x00, 0x78, 0x9c, 0x4b, 0x4a, 0xd7, 0x31, 0xd4, 0x31, 0x32, 0x30, 0xd0, 0x31,
+                          0x36, 0x30, 0xe0, 0xe5, 0x4a, 0x1a, 0xe7, 0x8d, 0xf2, 0xf0, 0xf2, 0x00, 0x2c, 0x60, 0x6d, 0x11};
+    // 'a' in one bit, end of block and length 3 (257) in two; distances 1 and 2 in one bit each.
+    DynamicHeader plain;
+    plain.litlen = Lengths(257 + 1, {{'a', 1}, {256, 2}, {257, 2}});
+    plain.distance = Lengths(2, {{0, 1}, {1, 1}});
+    const auto with = [&](auto change) {
+        DynamicHeader h = plain;
+        change(h);
+        return h;
+    };
+    const Bytes aEnd = DynamicBlock(plain, {'a', 256});
+    const Bytes aaaa{'a', 'a', 'a', 'a'};
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool zlibAccepts;
+    };
+    const Case cases[] = {
+        {"fixed, length symbol 286", PackRaw(FixedBlock(286, 0, 0), a259), false},
+        {"fixed, length symbol 287", PackRaw(FixedBlock(287, 0, 0), a259), false},
+        {"fixed, distance symbol 30", PackRaw(FixedBlock(285, 30, 13), a259), false},
+        {"fixed, distance symbol 31", PackRaw(FixedBlock(285, 31, 13), a259), false},
+        {"fixed, length 258", PackRaw(FixedBlock(285, 0, 0), a259), true},
+        {"distance beyond the start", PackRaw(FixedBlock(285, 1, 0), a259), false},
+        {"found by fuzzing", fuzzFound, false},
+        {"dynamic, plain", PackRaw(aEnd, {'a'}), true},
+        {"HLIT 287", PackRaw(DynamicBlock(with([](auto& h) { h.litlen.resize(287); }), {'a', 256}), {'a'}), false},
+        {"HDIST 31", PackRaw(DynamicBlock(with([](auto& h) { h.distance.resize(31); }), {'a', 256}), {'a'}), false},
+        {"HDIST 30", PackRaw(DynamicBlock(with([](auto& h) { h.distance.resize(30); }), {'a', 256}), {'a'}), true},
+        {"incomplete code-length code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.codeLength[18] = 0; }), {'a', 256}), {'a'}), false},
+        {"over-full code-length code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.codeLength[18] = 4; }), {'a', 256}), {'a'}), false},
+        {"repeat with nothing before it",
+         PackRaw(DynamicBlock(with([](auto& h) {
+                                  h.runs = {{16, 0}};
+                                  h.runs.resize(1 + 257 + 2 - 3, {0, 0});
+                              }),
+                              {}),
+                 {}),
+         false},
+        {"repeat past the last length",
+         PackRaw(DynamicBlock(with([](auto& h) {
+                                  for (const uint8_t len : h.litlen) h.runs.emplace_back(len, 0);
+                                  h.runs.emplace_back(1, 0);
+                                  h.runs.emplace_back(16, 0);  // three more lengths for one place
+                              }),
+                              {'a', 256}),
+                 {'a'}),
+         false},
+        {"repeat across into the distances",
+         PackRaw(DynamicBlock(with([](auto& h) {
+                                  h.litlen = Lengths(260, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}});
+                                  h.distance = Lengths(3, {{1, 1}, {2, 1}});
+                                  h.runs.clear();
+                                  for (unsigned s = 0; s < 258; ++s) h.runs.emplace_back(h.litlen[s], 0);
+                                  h.runs.emplace_back(17, 0);  // 258, 259 and distance 0
+                                  h.runs.emplace_back(1, 0);
+                                  h.runs.emplace_back(1, 0);
+                              }),
+                              {'a', 'b', 257, 1, 256}),
+                 Bytes{'a', 'b', 'a', 'b', 'a'}),
+         true},
+        {"no end-of-block code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.litlen = Lengths(258, {{'a', 1}, {257, 1}}); }), {'a', 257, 0}),
+                 aaaa),
+         false},
+        {"over-full literal code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.litlen['b'] = 1; }), {'a', 256}), {'a'}), false},
+        {"incomplete literal code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.litlen[257] = 3; }), {'a', 256}), {'a'}), false},
+        {"over-full distance code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.distance = Bytes{1, 1, 1}; }), {'a', 256}), {'a'}), false},
+        {"incomplete distance code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.distance = Bytes{1, 2}; }), {'a', 256}), {'a'}), false},
+        {"one one-bit distance code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.distance = Bytes{1}; }), {'a', 257, 0, 256}), aaaa), true},
+        {"one one-bit distance code, the missing pattern",
+         PackRaw(DynamicBlock(with([](auto& h) { h.distance = Bytes{0, 1}; }), {'a', 257, 0, 256}), aaaa), false},
+        {"no distance code, literals only",
+         PackRaw(DynamicBlock(with([](auto& h) { h.distance = Bytes{0}; }), {'a', 256}), {'a'}), true},
+        {"no distance code, a match", PackRaw(DynamicBlock(with([](auto& h) { h.distance = Bytes{0}; }), {'a', 257, 0, 256}), aaaa),
+         false},
+        {"only an end-of-block code",
+         PackRaw(DynamicBlock(with([](auto& h) { h.litlen = Lengths(257, {{256, 1}}); }), {256}), {}), true},
+        {"end of block alone, the missing pattern",
+         PackRaw(DynamicBlock(with([](auto& h) { h.litlen = Lengths(257, {{256, 1}}); }),
+                              {'a', 256}),
+                 {}),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome zlib = ViaZlib(c.file);
+        EXPECT_EQ(zlib.error.empty(), c.zlibAccepts) << zlib.error;
+        EXPECT_EQ(ViaFastPath(c.file), zlib);
+        // Where zlib accepts, the one-shot inflater does the work itself.
+        MemoryStream target;
+        target.SetSize(static_cast<int64_t>(zlib.bytes.size()));
+        const bool oneShot = packed_detail::InflateZlibExactly(Bytes(c.file.begin() + 4, c.file.end()),
+                                                               {target.Data(), zlib.bytes.size()});
+        EXPECT_EQ(oneShot, c.zlibAccepts);
+    }
+}
+
+// zlib's own output at every level, strategy and window size takes the one-shot road, and gives
+// what zlib gives.
+TEST(PackedFileDifferential, CompressorOutputTakesTheOneShotRoad)
+{
+    const Bytes mixed = Concat(Concat(Runs(120000, 21), Noise(30000, 22)), Runs(50000, 23));
     for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
-        for (const int level : {0, 1, 6, 9}) {
-            SCOPED_TRACE(testing::Message() << "strategy " << strategy << ", level " << level);
-            z_stream stream{};
-            ASSERT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
-            Bytes out(deflateBound(&stream, static_cast<uLong>(mixed.size())));
-            stream.next_in = const_cast<uint8_t*>(mixed.data());
-            stream.avail_in = static_cast<uInt>(mixed.size());
-            stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(out.size());
-            ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-            out.resize(stream.total_out);
-            deflateEnd(&stream);
-            EXPECT_TRUE(packed_detail::WithinZlibRules(out, mixed));
+        for (int level = 0; level <= 9; ++level) {
+            for (const int windowBits : {9, 15}) {
+                SCOPED_TRACE(testing::Message() << "strategy " << strategy << ", level " << level << ", window "
+                                                << windowBits);
+                z_stream stream{};
+                ASSERT_EQ(deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, strategy), Z_OK);
+                Bytes out(deflateBound(&stream, static_cast<uLong>(mixed.size())));
+                stream.next_in = const_cast<uint8_t*>(mixed.data());
+                stream.avail_in = static_cast<uInt>(mixed.size());
+                stream.next_out = out.data();
+                stream.avail_out = static_cast<uInt>(out.size());
+                ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+                out.resize(stream.total_out);
+                deflateEnd(&stream);
+
+                Bytes inflated(mixed.size());
+                EXPECT_TRUE(packed_detail::InflateZlibExactly(out, inflated));
+                EXPECT_EQ(inflated, mixed);
+                const Bytes file = Concat(SizeField(static_cast<int32_t>(mixed.size())), out);
+                EXPECT_EQ(ViaFastPath(file), ViaZlib(file));
+            }
         }
     }
-    EXPECT_TRUE(packed_detail::WithinZlibRules(Bytes{0x03, 0x00}, {}));  // an empty fixed block
+    // An empty fixed block alone, and an empty stored block before real data.
+    Bytes one{'x'};
+    EXPECT_EQ(ViaFastPath(PackRaw(Bytes{0x03, 0x00}, {})), ViaZlib(PackRaw(Bytes{0x03, 0x00}, {})));
+    const Bytes storedThenFixed = PackRaw(Bytes{0x00, 0x00, 0x00, 0xff, 0xff, 0xab, 0x00, 0x00}, {'x'});
+    EXPECT_EQ(ViaZlib(storedThenFixed), Success(one, 1));
+    Bytes inflated(1);
+    EXPECT_TRUE(packed_detail::InflateZlibExactly(Bytes(storedThenFixed.begin() + 4, storedThenFixed.end()), inflated));
+}
+
+TEST(PackedFileDetail, Adler32MatchesZlib)
+{
+    const Bytes data = Concat(Noise(70000, 31), Bytes(70000, 0xff));
+    for (const size_t length : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{2047}, size_t{2049}, size_t{5553},
+                                size_t{70000}, data.size()}) {
+        SCOPED_TRACE(length);
+        const auto zlib = static_cast<uint32_t>(adler32(1, data.data(), static_cast<uInt>(length)));
+        EXPECT_EQ(packed_detail::Adler32(1, {data.data(), length}), zlib);
+    }
 }
 
 TEST(PackedFileDetail, ZlibMessagesAreTheGenericTexts)
