@@ -149,8 +149,10 @@ int main(int argc, char** argv)
     for (const std::string kind : {"map", "noisy"}) {
         pellomir::PrintRatioFigure(recorder, ("packed_vs_libdeflate_" + kind).c_str(), "ReadPackedFile/" + kind,
                                    "libdeflate/" + kind, "<= 1.2");
+        // Map-like data inflates about 3x faster one-shot than through zlib; on barely compressible
+        // data even libdeflate gains only ~1.9x, so there the goal is not to be slower than zlib.
         pellomir::PrintRatioFigure(recorder, ("packed_vs_zlib_" + kind).c_str(), "ReadPackedFile/" + kind,
-                                   "uncompress/" + kind, "<= 0.4");
+                                   "uncompress/" + kind, kind == "map" ? "<= 0.4" : "<= 1.0");
     }
     std::filesystem::remove_all(std::filesystem::path(Fixtures().begin()->second.path).parent_path());
     return 0;
