@@ -7,5 +7,5 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLOMIR_BENCH
 cmake --build build/release
 for b in build/release/bench/*_bench; do
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2
+  "$b"
 done
