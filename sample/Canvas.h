@@ -40,6 +40,23 @@ struct IndexCanvas {
     }
 };
 
+// Darkens the picture's silhouette -- covered pixels next to an uncovered one -- by `steps`
+// levels of their ramp, so the picture reads against any background.
+inline void DarkenSilhouette(IndexCanvas& c, int steps)
+{
+    const auto uncovered = [&](int32_t x, int32_t y) {
+        return x < 0 || y < 0 || x >= c.width || y >= c.height ? false : c.alpha[c.At(x, y)] < 128;
+    };
+    std::vector<uint8_t> edge(c.alpha.size(), 0);
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x)
+            edge[c.At(x, y)] = c.alpha[c.At(x, y)] >= 128
+                && (uncovered(x - 1, y) || uncovered(x + 1, y) || uncovered(x, y - 1) || uncovered(x, y + 1));
+    for (size_t i = 0; i < edge.size(); ++i)
+        if (edge[i])
+            c.index[i] = static_cast<uint8_t>((c.index[i] & 0xF0) | std::max(0, (c.index[i] & 0x0F) - steps));
+}
+
 inline int Shade(int ramp, int level) { return ramp * 16 + std::clamp(level, 0, 15); }
 
 template <typename Shader>

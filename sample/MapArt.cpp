@@ -77,22 +77,6 @@ void ShadowEllipse(PlacedPicture& p, double cx, double cy, double rx, double ry)
         }
 }
 
-// Darkens the silhouette of a prop so that it stands out from the ground.
-void Rim(IndexCanvas& c)
-{
-    std::vector<uint8_t> edge(c.alpha.size(), 0);
-    for (int32_t y = 0; y < c.height; ++y)
-        for (int32_t x = 0; x < c.width; ++x) {
-            size_t i = c.At(x, y);
-            if (c.alpha[i] < 128)
-                continue;
-            edge[i] = (x > 0 && c.alpha[i - 1] < 128) || (x + 1 < c.width && c.alpha[i + 1] < 128) ||
-                      (y > 0 && c.alpha[c.At(x, y - 1)] < 128) || (y + 1 < c.height && c.alpha[c.At(x, y + 1)] < 128);
-        }
-    for (size_t i = 0; i < edge.size(); ++i)
-        if (edge[i])
-            c.index[i] = static_cast<uint8_t>((c.index[i] & 0xF0) | std::max(0, (c.index[i] & 0x0F) - 4));
-}
 
 void Canopy(PlacedPicture& p, double cx, double cy, double rx, double ry, uint32_t grain)
 {
@@ -423,7 +407,7 @@ PlacedPicture PropSprite(Prop prop)
         Poly(p, {{-4, -62}, {4, -62}, {3, -72}, {-3, -72}}, Shade(ramp::Yellow, 13));
         break;
     }
-    Rim(p.picture);
+    DarkenSilhouette(p.picture, 4);
     if (p.shade.empty())
         p.shade.assign(p.picture.alpha.size(), 0);
     return p;

@@ -506,23 +506,6 @@ void Headgear(Sitter& t)
     }
 }
 
-// Darkens the pixels on the picture's silhouette so it reads against any map.
-void Outline(IndexCanvas& c)
-{
-    std::vector<uint8_t> edge(c.alpha.size(), 0);
-    for (int32_t y = 0; y < c.height; ++y)
-        for (int32_t x = 0; x < c.width; ++x) {
-            size_t i = c.At(x, y);
-            if (c.alpha[i] < 128)
-                continue;
-            bool border = (x > 0 && c.alpha[i - 1] < 128) || (x + 1 < c.width && c.alpha[i + 1] < 128) ||
-                          (y > 0 && c.alpha[c.At(x, y - 1)] < 128) || (y + 1 < c.height && c.alpha[c.At(x, y + 1)] < 128);
-            edge[i] = border ? 1 : 0;
-        }
-    for (size_t i = 0; i < edge.size(); ++i)
-        if (edge[i])
-            c.index[i] = static_cast<uint8_t>((c.index[i] & 0xF0) | std::max(0, (c.index[i] & 0x0F) - 5));
-}
 
 }  // namespace
 
@@ -548,7 +531,7 @@ IndexCanvas DrawPortrait(const Person& person, Expression expression, int32_t wi
     Brow(t, -1);
     Brow(t, 1);
     Headgear(t);
-    Outline(canvas);
+    DarkenSilhouette(canvas, 5);
     return canvas;
 }
 

@@ -1,6 +1,8 @@
 // Little-endian byte builders for D2M fixtures written out field by field in the tests.
 #pragma once
 
+#include "ErrorOf.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -95,14 +97,5 @@ inline int64_t Load(TD2m& map, const std::vector<uint8_t>& bytes, int64_t at = 0
     return stream.Position();
 }
 
-inline std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 }  // namespace pellomir::testing

@@ -5,21 +5,14 @@
 #include <functional>
 
 #include "ArchiveFolder.h"
+#include "ErrorOf.h"
 #include "platform/Error.h"
 #include "scenario/DtxList.h"
 
 namespace pellomir {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testing::ErrorOf;
 
 class DtxListTest : public testing::ArchiveFolder {
 protected:

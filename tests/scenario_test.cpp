@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ArchiveFolder.h"
+#include "ErrorOf.h"
 #include "platform/Error.h"
 #include "scenario/Characters.h"
 #include "scenario/NpcDefs.h"
@@ -13,15 +14,7 @@
 namespace pellomir {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testing::ErrorOf;
 
 StringList Table(std::initializer_list<const char*> lines)
 {
