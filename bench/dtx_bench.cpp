@@ -15,6 +15,7 @@
 
 #include "formats/Dtx.h"
 #include "formats/PackedFile.h"
+#include "DtxBytes.h"
 #include "Figures.h"
 #include "reference/DtxReference.h"
 #include "sample/DtxWriter.h"
@@ -35,15 +36,7 @@ uint32_t Hash(uint32_t x)
     return x ^ (x >> 16);
 }
 
-std::unique_ptr<TDtx> Load(const std::vector<uint8_t>& bytes)
-{
-    MemoryStream stream;
-    stream.Write(bytes.data(), bytes.size());
-    stream.SetPosition(0);
-    auto dtx = std::make_unique<TDtx>();
-    dtx->LoadFromStream(stream);
-    return dtx;
-}
+using testing::LoadDtx;
 
 // A portrait-like silhouette of run-based images: a head and shoulders, a few runs per row.
 DtxArchiveData Portrait(uint16_t word)
@@ -114,9 +107,9 @@ struct Data {
         packed = PackBytes(plain);
         packedPath = (folder / "0382.dtx.zip").string();
         WriteFileBytes(packedPath, packed);
-        archives[0] = Load(WriteDtx(Portrait(DtxDataTypeWords[0])));
-        archives[1] = Load(WriteDtx(Portrait(DtxDataTypeWords[1])));
-        archives[2] = Load(WriteDtx(FrameAtlas(1024)));
+        archives[0] = LoadDtx(WriteDtx(Portrait(DtxDataTypeWords[0])));
+        archives[1] = LoadDtx(WriteDtx(Portrait(DtxDataTypeWords[1])));
+        archives[2] = LoadDtx(WriteDtx(FrameAtlas(1024)));
     }
     ~Data() { std::filesystem::remove_all(folder); }
 

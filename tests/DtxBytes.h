@@ -1,10 +1,13 @@
-// A little-endian byte builder for DTX fixtures written field by field in the tests.
+// A little-endian byte builder for DTX fixtures written field by field in the tests, and the
+// archive such bytes load into.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
+#include "formats/Dtx.h"
 #include "platform/Stream.h"
 
 namespace pellomir::testing {
@@ -56,5 +59,16 @@ struct DtxBytes {
         return stream;
     }
 };
+
+// The archive that `bytes` hold, parsed from memory.
+inline std::unique_ptr<TDtx> LoadDtx(const std::vector<uint8_t>& bytes)
+{
+    MemoryStream stream;
+    stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    auto dtx = std::make_unique<TDtx>();
+    dtx->LoadFromStream(stream);
+    return dtx;
+}
 
 }  // namespace pellomir::testing

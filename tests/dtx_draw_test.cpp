@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "DtxBytes.h"
 #include "formats/Dtx.h"
 #include "reference/DtxReference.h"
 #include "sample/DtxWriter.h"
@@ -15,13 +16,7 @@ constexpr uint16_t Background = 0x5555;
 
 std::unique_ptr<TDtx> Archive(const DtxArchiveData& data)
 {
-    const std::vector<uint8_t> bytes = WriteDtx(data);
-    MemoryStream stream;
-    stream.Write(bytes.data(), bytes.size());
-    stream.SetPosition(0);
-    auto dtx = std::make_unique<TDtx>();
-    dtx->LoadFromStream(stream);
-    return dtx;
+    return testing::LoadDtx(WriteDtx(data));
 }
 
 DtxImageData RunImage(int32_t mirrorWidth, int32_t pixelOffset, std::vector<TDtxRun> runs)

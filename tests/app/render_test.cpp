@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "GuiApplication.h"
 #include "app/RenderCommand.h"
 #include "formats/D2m.h"
 #include "platform/Error.h"
@@ -25,10 +25,7 @@ class RenderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "render_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+        testing::EnsureGuiApplication();
         sample_ = new SampleGameFolder;
         game_ = sample_->Path();
         root_ = fs::temp_directory_path() / ("pellomir-render-" + std::to_string(::getpid()));

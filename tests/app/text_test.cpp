@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QString>
 
+#include "GuiApplication.h"
 #include "app/TextPainter.h"
 #include "platform/Surface16.h"
 
@@ -52,10 +52,7 @@ class TextPainterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "text_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+        testing::EnsureGuiApplication();
     }
 };
 
