@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  pellomir [--game-dir DIR]                 the editor window\n"
+    "  pellomir [--game-dir DIR]                 the editor window (not built yet)\n"
     "  pellomir render --game-dir DIR [--bg \"bg,M,X,Y\"] [--dialogue \"C,I,NAME,TEXT\"] --out FILE\n"
     "                                            renders a scene to FILE.png or FILE.rgb565 and prints\n"
     "                                            the commands rebuilt from it\n"

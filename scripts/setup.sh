@@ -7,7 +7,6 @@ packages=(
   qt6-base-dev libgl-dev                                      # the window, PNG output, text drawing
   fonts-ipafont-gothic                                        # the Japanese monospace face
   libgtest-dev libbenchmark-dev                               # tests and benchmarks
-  xvfb xauth                                                  # showing the window without a display
 )
 missing=()
 for p in "${packages[@]}"; do
