@@ -53,8 +53,9 @@ void DrawLine(QPainter& painter, int x, int y, const QString& line)
 }
 
 // Text into [left, right) x [top, bottom): each line break starts a new line, a line too long for
-// the rectangle breaks between words (anywhere within a word longer than a line), every line
-// advances by the font's height, and nothing is drawn outside the rectangle.
+// the rectangle breaks between words (anywhere within a word longer than a line), every line --
+// an empty one too, which the layout gives one line -- advances by LineHeight, and nothing is
+// drawn outside the rectangle.
 void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
 {
     const int lineHeight = LineHeight(painter);
@@ -77,7 +78,6 @@ void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
             y += lineHeight;
         }
         layout.endLayout();
-        if (paragraph.isEmpty() && layout.lineCount() == 0) y += lineHeight;
     }
     painter.restore();
 }

@@ -48,6 +48,22 @@ Ink InkOf(const Surface16& before, const Surface16& after)
     return ink;
 }
 
+// The first row of each run of rows holding white ink, for a text drawn on black.
+std::vector<int> WhiteLineTops(const QString& text)
+{
+    Surface16 surface(800, 480);
+    DrawDialogueTexts(surface, QString(), text);
+    std::vector<int> tops;
+    bool previous = false;
+    for (int y = 0; y < 480; ++y) {
+        bool white = false;
+        for (int x = 0; x < 800; ++x) white = white || surface.Pixel(x, y) == kWhite;
+        if (white && !previous) tops.push_back(y);
+        previous = white;
+    }
+    return tops;
+}
+
 class TextPainterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -102,18 +118,16 @@ TEST_F(TextPainterTest, TextStaysInItsRectangleWithAShadow)
 
 TEST_F(TextPainterTest, LinesFollowEveryFifteenPixelsAsTheFaceIsTall)
 {
-    Surface16 surface(800, 480);
-    DrawDialogueTexts(surface, QString(), QStringLiteral("L\r\nL\r\nL\r\nL\r\nL\r\nL"));
-    std::vector<int> lineTops;  // first row of each run of rows with white ink
-    bool previous = false;
-    for (int y = 0; y < 480; ++y) {
-        bool white = false;
-        for (int x = 0; x < 800; ++x) white = white || surface.Pixel(x, y) == kWhite;
-        if (white && !previous) lineTops.push_back(y);
-        previous = white;
-    }
+    const std::vector<int> lineTops = WhiteLineTops(QStringLiteral("L\r\nL\r\nL\r\nL\r\nL\r\nL"));
     ASSERT_EQ(lineTops.size(), 5u) << "the sixth line lies below the rectangle";
     for (size_t i = 1; i < lineTops.size(); ++i) EXPECT_EQ(lineTops[i] - lineTops[i - 1], 15);
+}
+
+TEST_F(TextPainterTest, AnEmptyLineKeepsItsPlace)
+{
+    const std::vector<int> lineTops = WhiteLineTops(QStringLiteral("L\r\n\r\nL"));
+    ASSERT_EQ(lineTops.size(), 2u);
+    EXPECT_EQ(lineTops[1] - lineTops[0], 30);
 }
 
 TEST_F(TextPainterTest, EmptyTextsDrawNothing)
