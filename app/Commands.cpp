@@ -45,9 +45,14 @@ std::vector<std::string> SplitFields(const std::string& text, size_t maxParts)
 
 }  // namespace
 
+std::string MapNumberText(const std::string& mapItemText)
+{
+    return FirstCharacters(mapItemText, 4);
+}
+
 int32_t MapNumberOf(const std::string& mapItemText)
 {
-    return StrToInt(FirstCharacters(mapItemText, 4));
+    return StrToInt(MapNumberText(mapItemText));
 }
 
 std::string BackgroundCommand(int32_t mapNumber, int32_t viewX, int32_t viewY)

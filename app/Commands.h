@@ -9,7 +9,10 @@
 
 namespace pellomir {
 
-// The map number of a map list item: its first four characters converted strictly
+// The text of a map list item that names its map: its first four characters (all if shorter).
+std::string MapNumberText(const std::string& mapItemText);
+
+// The map number of a map list item: MapNumberText converted strictly
 // ("0100.d2m.zip" -> 100; "12.d2m.zip" raises "'12.d' is not a valid integer value").
 int32_t MapNumberOf(const std::string& mapItemText);
 

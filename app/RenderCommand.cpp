@@ -29,7 +29,7 @@ std::string FindListedMap(const std::string& gameDir, int32_t mapNumber)
 {
     for (const std::string& name : ListMapFiles(gameDir)) {
         int32_t number = 0;
-        if (TryStrToInt(name.substr(0, 4), number) && number == mapNumber) return name;
+        if (TryStrToInt(MapNumberText(name), number) && number == mapNumber) return name;
     }
     throw Error(Format("no map numbered %d is listed in %s", mapNumber, MapFilePath(gameDir, "").c_str()));
 }
@@ -51,13 +51,14 @@ DialogueStepInput DialogueInputFor(const DialogueCommandArgs& args, Scenario& sc
         input.imageItemIndex = line;
         input.image = scenario.GetCharaImage(character.number, args.imageNumber);
     } else {
-        const std::string archiveName = ArchiveFileName(character.archiveNumber);
-        const TDtx& archive = scenario.GetDtx(archiveName);
-        if (args.imageNumber < 0 || args.imageNumber >= archive.ImageCount())
-            throw Error(Format("image %d is not in %s, which holds %d images", args.imageNumber,
-                               archiveName.c_str(), archive.ImageCount()));
+        // The picker lists every image of the archive; the lookup says which exist.
         input.imageItemIndex = args.imageNumber;
-        input.image = &archive.Images(args.imageNumber);
+        input.image = scenario.GetCharaImage(character.number, args.imageNumber);
+        if (!input.image) {
+            const std::string archiveName = ArchiveFileName(character.archiveNumber);
+            throw Error(Format("image %d is not in %s, which holds %d images", args.imageNumber,
+                               archiveName.c_str(), scenario.GetDtx(archiveName).ImageCount()));
+        }
     }
     return input;
 }
