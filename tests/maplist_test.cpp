@@ -8,6 +8,8 @@
 
 #include "scenario/MapList.h"
 
+#include "TempFolder.h"
+
 namespace pellomir {
 namespace {
 
@@ -15,9 +17,8 @@ namespace fs = std::filesystem;
 
 TEST(MapList, ListsPackedMapsButTheGamesOwnThreeAndFolders)
 {
-    std::string root = (fs::temp_directory_path() / "pellomir_maplist_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(root.data()), nullptr);
-    root += "/";
+    const testing::TempFolder temp("pellomir_maplist");
+    const std::string root = temp.Path();
     const fs::path maps = fs::path(root) / "map";  // the game's folder names come in any letter case
     fs::create_directory(maps);
     for (const char* name : {"0001.d2m.zip", "0002.d2m.zip", "0003.d2m.zip", "0100.d2m.zip", "0001.D2M.ZIP",
@@ -31,7 +32,6 @@ TEST(MapList, ListsPackedMapsButTheGamesOwnThreeAndFolders)
     EXPECT_EQ(MapFilePath(root, "0100.d2m.zip"), (maps / "0100.d2m.zip").string());
 
     EXPECT_TRUE(ListMapFiles(root + "missing/").empty());
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "platform/StrToInt.h"
 #include "scenario/NpcDefs.h"
 
+#include "TempFolder.h"
+
 namespace pellomir {
 namespace {
 
@@ -56,7 +58,7 @@ TEST(NpcDefsLines, EndsAndEmptyLines)
         {"\xEF\xBB\xBF" "1=x\r\n", {"\xEF\xBB\xBF" "1=x"}},
         {"\x95\x5C\r\n\x83\x0A", {"\x95\x5C", "\x83"}},  // no line end hides behind a lead byte
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadLines(c.text), c.lines) << testing::PrintToString(c.text);
+    for (const Case& c : cases) EXPECT_EQ(ReadLines(c.text), c.lines) << ::testing::PrintToString(c.text);
 }
 
 TEST(NpcDefsFields, Splitting)
@@ -94,7 +96,7 @@ TEST(NpcDefsFields, Splitting)
         {"\xB1 \xB2", {"\xB1", "\xB2"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Lines(SplitNpcFields(c.value)), c.fields) << testing::PrintToString(c.value);
+        EXPECT_EQ(Lines(SplitNpcFields(c.value)), c.fields) << ::testing::PrintToString(c.value);
 }
 
 TEST(NpcDefsFields, MissingFieldIsTheListIndexError)
@@ -155,17 +157,10 @@ TEST(NpcDefsBuiltin, HasTheShapeOfTheGameTable)
 
 class NpcDefsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string templ = (fs::temp_directory_path() / "pellomir_npcdef_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        folder_ = templ + "/";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     void Write(const std::string& bytes) { std::ofstream(folder_ + "npcdef.txt", std::ios::binary) << bytes; }
 
-    std::string folder_;
+    testing::TempFolder temp_{"pellomir_npcdef"};
+    std::string folder_ = temp_.Path();
 };
 
 TEST_F(NpcDefsFile, ReplacesTheBuiltinTableWholly)

@@ -8,6 +8,8 @@
 
 #include "platform/Directory.h"
 
+#include "TempFolder.h"
+
 namespace pellomir {
 namespace {
 
@@ -15,18 +17,11 @@ namespace fs = std::filesystem;
 
 class DirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string templ = (fs::temp_directory_path() / "pellomir_dir_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root_ = templ + "/";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     void Touch(const std::string& name) { std::ofstream(root_ + name) << "x"; }
     void MakeDir(const std::string& name) { fs::create_directory(root_ + name); }
 
-    std::string root_;
+    testing::TempFolder temp_{"pellomir_dir"};
+    std::string root_ = temp_.Path();
 };
 
 std::vector<std::string> Names(const std::vector<DirEntry>& entries)

@@ -12,6 +12,8 @@
 #include "platform/Error.h"
 #include "platform/Stream.h"
 
+#include "TempFolder.h"
+
 namespace pellomir {
 namespace {
 
@@ -116,17 +118,11 @@ TEST(MemoryStream, ReadBufferWantsEveryByte)
 
 class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string templ = (fs::temp_directory_path() / "pellomir_stream_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        folder_ = templ + "/";
-        file_ = folder_ + "0001.d2m";
-        std::ofstream(file_, std::ios::binary) << "D2M data";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { std::ofstream(file_, std::ios::binary) << "D2M data"; }
 
-    std::string folder_, file_;
+    testing::TempFolder temp_{"pellomir_stream"};
+    std::string folder_ = temp_.Path();
+    std::string file_ = folder_ + "0001.d2m";
 };
 
 TEST_F(FileStreamTest, ReadsAndSeeks)
