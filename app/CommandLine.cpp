@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,10 +11,16 @@
 #include <iostream>
 #include <memory>
 
+#include "app/ErrorMessage.h"
+#include "app/GameFileDialog.h"
 #include "app/RenderCommand.h"
+#include "app/UMain.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
 #include "sample/SampleGame.h"
+#include "scenario/FindGamePath.h"
+#include "scenario/NpcDefs.h"
+#include "scenario/Scenario.h"
 
 namespace pellomir {
 
@@ -21,10 +28,11 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  pellomir [--game-dir DIR]                 the editor window (not built yet)\n"
-    "  pellomir render --game-dir DIR [--bg \"bg,M,X,Y\"] [--dialogue \"C,I,NAME,TEXT\"] --out FILE\n"
+    "  pellomir [--game-dir DIR]                 the editor window\n"
+    "  pellomir render [--game-dir DIR] [--bg \"bg,M,X,Y\"] [--dialogue \"C,I,NAME,TEXT\"] --out FILE\n"
     "                                            renders a scene to FILE.png or FILE.rgb565 and prints\n"
     "                                            the commands rebuilt from it\n"
+    "  pellomir find-game                        prints the game folder the Wine registry names\n"
     "  pellomir make-sample DIR                  writes a sample game folder\n"
     "  pellomir --help | --version\n";
 
@@ -57,6 +65,25 @@ int Guarded(Body body)
     return 1;
 }
 
+// The folder given with --game-dir, ending in '/'.
+std::string GameDirArgument(const QString& dir)
+{
+    std::string folder = dir.toStdString();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The game folder that the Wine registry names, without asking anybody; the command line
+// never shows a dialog.
+std::string GameDirFromRegistry()
+{
+    const std::string folder = FindGamePath(*OpenWineRegistry(), nullptr);
+    if (folder.empty())
+        throw Error("the Wine registry (of $WINEPREFIX, else ~/.wine) names no existing game folder; "
+                    "give it with --game-dir DIR");
+    return folder;
+}
+
 QString Required(const QCommandLineParser& parser, const QString& option)
 {
     if (!parser.isSet(option)) {
@@ -86,13 +113,17 @@ int RunRenderCommand(int argc, char** argv)
     if (parser.positionalArguments().size() != 1) parser.showHelp(2);
 
     RenderRequest request;
-    request.gameDir = Required(parser, QStringLiteral("game-dir")).toStdString();
     request.out = Required(parser, QStringLiteral("out")).toStdString();
     request.executableFolder = ExecutableFolder();
     if (parser.isSet(QStringLiteral("bg"))) request.bg = parser.value(QStringLiteral("bg")).toStdString();
     if (parser.isSet(QStringLiteral("dialogue")))
         request.dialogue = parser.value(QStringLiteral("dialogue")).toStdString();
-    return Guarded([&] { RunRender(request, std::cout); });
+    return Guarded([&] {
+        request.gameDir = parser.isSet(QStringLiteral("game-dir"))
+            ? GameDirArgument(parser.value(QStringLiteral("game-dir")))
+            : GameDirFromRegistry();
+        RunRender(request, std::cout);
+    });
 }
 
 int RunMakeSample(int argc, char** argv)
@@ -114,9 +145,47 @@ int RunMakeSample(int argc, char** argv)
     });
 }
 
-int RunEditor(int argc, char** argv)
+int RunFindGame(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    SetUpApplication();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prints the game folder that the Wine registry names."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("find-game"), QStringLiteral("the command"));
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) parser.showHelp(2);
+    return Guarded([&] { std::cout << GameDirFromRegistry() << '\n'; });
+}
+
+// Without a display Qt would end the process with a note of its own; say what to do instead.
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The scenario data as the program starts it, before the window: an "npcdef.txt" beside the
+// program that cannot be read is reported, and the built-in table serves instead.
+std::unique_ptr<Scenario> StartScenario(const std::string& gamePath)
+{
+    try {
+        return std::make_unique<Scenario>(gamePath, ExecutableFolder());
+    } catch (const Error& error) {
+        ShowErrorBox(nullptr, QString::fromStdString(WithFullStop(MessageOf(error))));
+        return std::make_unique<Scenario>(gamePath, BuiltinNpcDefs());
+    }
+}
+
+int RunEditor(int argc, char** argv)
+{
+    if (!HasDisplay()) {
+        std::cerr << "pellomir: no display to show the window on (DISPLAY is not set); "
+                     "`pellomir render` draws a scene to a file without one.\n";
+        return 1;
+    }
+    // The application comes first: the game folder search may ask with a dialog.
+    QApplication app(argc, argv);
     SetUpApplication();
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kUsage));
@@ -129,8 +198,25 @@ int RunEditor(int argc, char** argv)
                   << kUsage;
         return 2;
     }
-    std::cerr << "pellomir: the editor window is not built yet; use `pellomir render`.\n" << kUsage;
-    return 2;
+    // Each caller searches anew: the scenario data for its image catalogue, the window for its
+    // map list. --game-dir answers both without a question.
+    const bool given = parser.isSet(QStringLiteral("game-dir"));
+    const std::string gameDir = given ? GameDirArgument(parser.value(QStringLiteral("game-dir"))) : std::string();
+    const TfrmEditor::GamePathSearch findGamePath = [&]() -> std::string {
+        if (given) return gameDir;
+        GameFileDialog dialog;
+        return FindGamePath(*OpenWineRegistry(), &dialog);
+    };
+
+    std::unique_ptr<Scenario> scenario = StartScenario(findGamePath());
+    int status = 0;
+    {
+        TfrmEditor editor(*scenario, findGamePath);
+        editor.show();
+        status = QApplication::exec();
+    }  // the window goes first, then the scenario data with its catalogue
+    scenario.reset();
+    return status;
 }
 
 }  // namespace
@@ -141,6 +227,7 @@ int RunCommandLine(int argc, char** argv)
     const char* command = argc > 1 ? argv[1] : "";
     if (std::strcmp(command, "render") == 0) return RunRenderCommand(argc, argv);
     if (std::strcmp(command, "make-sample") == 0) return RunMakeSample(argc, argv);
+    if (std::strcmp(command, "find-game") == 0) return RunFindGame(argc, argv);
     return RunEditor(argc, argv);
 }
 

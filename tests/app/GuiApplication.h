@@ -1,7 +1,8 @@
-// The app tests draw text, which needs a QGuiApplication (offscreen); one for the whole program.
+// The app tests draw text and drive the editor window, which need a QApplication (offscreen);
+// one for the whole program.
 #pragma once
 
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace pellomir::testing {
 
@@ -10,7 +11,7 @@ inline void EnsureGuiApplication()
     static int argc = 1;
     static char name[] = "pellomir_app_tests";
     static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
 }  // namespace pellomir::testing

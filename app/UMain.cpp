@@ -1,0 +1,376 @@
+#include "app/UMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWindow>
+
+#include "app/Preview.h"
+#include "formats/D2m.h"
+#include "formats/Dtx.h"
+#include "platform/Error.h"
+#include "platform/Format.h"
+#include "scenario/Characters.h"
+#include "scenario/MapList.h"
+#include "scenario/Scenario.h"
+#include "ui_UMain.h"
+
+namespace pellomir {
+
+namespace {
+
+// The scroll bar's own message when a range would end below its start.
+constexpr const char* kScrollBarRange = "スクロールバー プロパティが範囲を越えました";
+
+// The faces the window asks for by name, and the installed faces that stand in for them.
+constexpr const char* kWindowFace = "ＭＳ Ｐゴシック";
+constexpr const char* kWindowFaceStandIn = "IPAPGothic";
+constexpr const char* kMemoFace = "ＭＳ ゴシック";
+constexpr const char* kMemoFaceStandIn = "IPAGothic";
+constexpr int kFontPixels = 12;
+
+// A face asked for by its name, with an installed face as its substitute. The stand-in is also
+// named outright: fontconfig answers every unknown name with its default face, so Qt would
+// never reach the substitute.
+QFont FaceWithStandIn(const char* face, const char* standIn)
+{
+    QFont::insertSubstitution(QString::fromUtf8(face), QString::fromUtf8(standIn));
+    QFont font;
+    font.setFamilies({QString::fromUtf8(face), QString::fromUtf8(standIn)});
+    font.setPixelSize(kFontPixels);
+    return font;
+}
+
+// Labels keep the size their text has in the face the window asks for; the stand-in's Latin
+// letters are wider, so a label's text is narrowed until it fits rather than cut off.
+void NarrowToFit(QLabel& label)
+{
+    QFont font = label.font();
+    for (int stretch = 100; stretch >= 70; stretch -= 2) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(label.text()) <= label.width()) break;
+    }
+    label.setFont(font);
+}
+
+// Map pixels per cell: a cell is 96 wide and 48 high.
+constexpr int64_t kCellPixelsX = 96;
+constexpr int64_t kCellPixelsY = 48;
+
+// Products in 32-bit signed arithmetic that wraps, as the view's integers do.
+int32_t Wrap32(int64_t value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+std::string Utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The memo's text with its lines separated by CR LF, as the dialogue command reads it.
+// The raw text keeps what the user typed (no-break spaces included); blocks are separated by
+// the paragraph separator, and a line separator (Shift+Enter) breaks a line as well.
+std::string MemoText(const QPlainTextEdit& memo)
+{
+    QString text = memo.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return Utf8(text);
+}
+
+void SetTextIfChanged(QLineEdit& edit, const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    // Rewriting the same text would drop a selection the user is about to copy.
+    if (edit.text() != value) edit.setText(value);
+}
+
+const TDtxImage* ImageOfItem(const QComboBox& list, int index)
+{
+    return reinterpret_cast<const TDtxImage*>(list.itemData(index).value<quintptr>());
+}
+
+// The wait cursor while a handler loads archives; the window does not respond meanwhile.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, MessageSink showError,
+                       QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TfrmEditor>()), scenario_(scenario),
+      showError_(std::move(showError)), surface_(kPreviewWidth, kPreviewHeight)
+{
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(817, 646);
+    move(193, 111);
+
+    setFont(FaceWithStandIn(kWindowFace, kWindowFaceStandIn));
+    ui_->txtCharaText->setFont(FaceWithStandIn(kMemoFace, kMemoFaceStandIn));
+    for (QLabel* label : findChildren<QLabel*>()) NarrowToFit(*label);
+
+    for (QLineEdit* box : {ui_->edCharaCommand, ui_->edMapCommand}) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        box->setPalette(palette);
+    }
+    // A list that gets its first item selects it; none of the lists starts with a choice.
+    ui_->cbChara->setCurrentIndex(-1);
+    ui_->pcMain->setCurrentWidget(ui_->tsChara);
+
+    Guarded([&] { FormCreate(findGamePath); });
+
+    connect(ui_->btnCharaRedraw, &QPushButton::clicked, this, [this] { Guarded([this] { RedrawOnClick(); }); });
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] { Guarded([this] { RedrawOnClick(); }); });
+    connect(ui_->btnCharaCopy, &QPushButton::clicked, this, [this] { Guarded([this] { btnCharaCopyClick(); }); });
+    connect(ui_->cbImage, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbImageChange(); }); });
+    connect(ui_->cbMapList, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { cbMapListChange(); }); });
+    connect(ui_->cbChara, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbCharaChange(); }); });
+    AttachScrollChange();
+    // Keyboard preview: the window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+}
+
+TfrmEditor::~TfrmEditor()
+{
+    FormDestroy();
+}
+
+template <typename Handler>
+void TfrmEditor::Guarded(Handler handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowError(error);
+    } catch (...) {
+        ShowError(std::runtime_error("Unknown error"));
+    }
+}
+
+void TfrmEditor::ShowError(const std::exception& error)
+{
+    const QString message = QString::fromStdString(WithFullStop(MessageOf(error)));
+    if (showError_)
+        showError_(message);
+    else
+        ShowErrorBox(this, message);
+}
+
+void TfrmEditor::FormCreate(const GamePathSearch& findGamePath)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellomir"));
+    setWindowTitle(QStringLiteral("Pellomir"));
+    FMap = std::make_unique<TD2m>();
+    surface_.Fill(0x0000);
+    ui_->imgMain->SetSurface(&surface_);
+
+    EditorGamePath_ = findGamePath ? findGamePath() : std::string();
+    for (const std::string& name : ListMapFiles(EditorGamePath_))
+        ui_->cbMapList->addItem(QString::fromStdString(name), QByteArray::fromStdString(name));
+    ui_->cbMapList->setCurrentIndex(-1);
+}
+
+void TfrmEditor::FormDestroy()
+{
+    FMap.reset();
+}
+
+bool TfrmEditor::IsEditorWindow(QObject* watched) const
+{
+    // Key presses reach a top-level window once each, before Qt hands them to its focused
+    // widget and up through the parents: there, and only there, F5 is seen once per press.
+    const auto* window = qobject_cast<QWindow*>(watched);
+    if (!window) return false;
+    if (window == windowHandle()) return true;
+    // The open list of a drop-down is a window of its own inside the editor.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window) continue;
+        for (const QWidget* w = top; w; w = w->parentWidget())
+            if (w == this) return true;
+    }
+    return false;
+}
+
+bool TfrmEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (key->key() == Qt::Key_F5 && (!modal || modal == this) && IsEditorWindow(watched))
+            Guarded([&] { FormKeyDown(key->key(), key->modifiers()); });
+    }
+    // The key goes on to the focused control.
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmEditor::FormKeyDown(int key, Qt::KeyboardModifiers)
+{
+    // Any modifiers: Shift+F5 and Ctrl+F5 redraw as well.
+    if (key == Qt::Key_F5) Redraw();
+}
+
+void TfrmEditor::RedrawOnClick()
+{
+    Redraw();
+}
+
+void TfrmEditor::btnCharaCopyClick()
+{
+    QGuiApplication::clipboard()->setText(ui_->edCharaCommand->text(), QClipboard::Clipboard);
+}
+
+void TfrmEditor::cbImageChange()
+{
+    // A new image takes effect at the next redraw.
+}
+
+void TfrmEditor::AttachScrollChange()
+{
+    const auto handler = [this] { Guarded([this] { ScrollChange(); }); };
+    horScrollChange_ = connect(ui_->sbHor, &QScrollBar::valueChanged, this, handler);
+    verScrollChange_ = connect(ui_->sbVer, &QScrollBar::valueChanged, this, handler);
+}
+
+void TfrmEditor::DetachScrollChange()
+{
+    disconnect(horScrollChange_);
+    disconnect(verScrollChange_);
+}
+
+void TfrmEditor::SetScrollRange(QScrollBar& bar, int32_t maximum, int32_t position)
+{
+    bar.setMinimum(0);
+    // Qt would quietly lower the minimum instead of refusing the range.
+    if (maximum < bar.minimum()) throw Error(kScrollBarRange);
+    bar.setMaximum(maximum);
+    bar.setValue(position);
+}
+
+void TfrmEditor::SelectMapItemQuietly(int index)
+{
+    const QSignalBlocker quiet(ui_->cbMapList);
+    ui_->cbMapList->setCurrentIndex(index);
+}
+
+void TfrmEditor::cbMapListChange()
+{
+    const int index = ui_->cbMapList->currentIndex();
+    if (index < 0) return;
+    const std::string name = ui_->cbMapList->itemData(index).toByteArray().toStdString();
+    try {
+        FMap->Open(MapFilePath(EditorGamePath_, name));
+    } catch (...) {
+        // The list shows the map that is loaded, so the next background command names the map
+        // on the preview; the view stays as it was.
+        SelectMapItemQuietly(loadedMapIndex_);
+        throw;
+    }
+    loadedMapIndex_ = index;
+
+    const int32_t rangeX = Wrap32(int64_t{FMap->Width} * kCellPixelsX);
+    const int32_t rangeY = Wrap32(int64_t{FMap->Height} * kCellPixelsY);
+    FViewX = rangeX / 2;
+    FViewY = rangeY / 2;
+
+    // Detached while ranges and positions are set: a clamped position would otherwise copy the
+    // other bar's old position into the view before its own turn.
+    DetachScrollChange();
+    try {
+        SetScrollRange(*ui_->sbHor, rangeX, FViewX);
+        SetScrollRange(*ui_->sbVer, rangeY, FViewY);
+    } catch (...) {
+        AttachScrollChange();
+        throw;
+    }
+    AttachScrollChange();
+}
+
+void TfrmEditor::ScrollChange()
+{
+    FViewX = ui_->sbHor->value();
+    FViewY = ui_->sbVer->value();
+}
+
+void TfrmEditor::cbCharaChange()
+{
+    QComboBox& images = *ui_->cbImage;
+    // Items are added without a change event; the list ends without a choice, also when a
+    // step raises and the items added so far stay.
+    const QSignalBlocker quiet(&images);
+    struct NoChoice {
+        QComboBox& list;
+        ~NoChoice() { list.setCurrentIndex(-1); }
+    } noChoice{images};
+    images.clear();
+
+    const int index = ui_->cbChara->currentIndex();
+    if (index < 0 || static_cast<size_t>(index) >= Characters.size()) return;
+    const CharacterEntry& character = CharacterAt(index);
+    const BusyCursor busy;
+    if (!character.IsNpc()) {
+        const TDtx& dtx = scenario_.GetDtx(ArchiveFileName(character.archiveNumber));
+        for (int32_t i = 0; i < dtx.ImageCount(); ++i)
+            images.addItem(QString::fromStdString(Format("Image%.2d", i)),
+                           QVariant::fromValue(reinterpret_cast<quintptr>(&dtx.Images(i))));
+    } else {
+        for (int32_t line = 0; line < scenario_.NpcDefs().Count(); ++line) {
+            const NpcPickerItem item = scenario_.NpcItem(line);
+            images.addItem(QString::fromStdString(item.text),
+                           QVariant::fromValue(reinterpret_cast<quintptr>(item.image)));
+        }
+    }
+}
+
+void TfrmEditor::Redraw()
+{
+    PreviewCommands commands{Utf8(ui_->edMapCommand->text()), Utf8(ui_->edCharaCommand->text())};
+
+    MapStepInput map;
+    const int mapIndex = ui_->cbMapList->currentIndex();
+    if (mapIndex >= 0) {
+        map.map = FMap.get();
+        map.mapItemText = ui_->cbMapList->itemData(mapIndex).toByteArray().toStdString();
+        map.viewX = FViewX;
+        map.viewY = FViewY;
+    }
+    DialogueStepInput dialogue;
+    const int charaIndex = ui_->cbChara->currentIndex();
+    const int imageIndex = ui_->cbImage->currentIndex();
+    const bool hasDialogue = charaIndex >= 0 && imageIndex >= 0;
+    if (hasDialogue) {
+        dialogue.charaIndex = charaIndex;
+        dialogue.imageItemIndex = imageIndex;
+        dialogue.image = ImageOfItem(*ui_->cbImage, imageIndex);
+        dialogue.name = Utf8(ui_->edCharaName->text());
+        dialogue.text = MemoText(*ui_->txtCharaText);
+    }
+
+    // What was drawn and written before an exception stays and is shown.
+    const auto show = [&] {
+        SetTextIfChanged(*ui_->edMapCommand, commands.background);
+        SetTextIfChanged(*ui_->edCharaCommand, commands.dialogue);
+        ui_->imgMain->update();
+    };
+    try {
+        ComposePreview(surface_, mapIndex >= 0 ? &map : nullptr, hasDialogue ? &dialogue : nullptr, scenario_,
+                       commands);
+    } catch (...) {
+        show();
+        throw;
+    }
+    show();
+}
+
+}  // namespace pellomir

@@ -1,0 +1,92 @@
+// The editor window: the map page (map list, view scroll bars, background command) and the
+// character page (character and image pickers, name, text, dialogue command) around one
+// 800x480 preview that F5 and the two redraw buttons draw anew.
+//
+// The layout lives in resources/UMain.ui; this class holds the handlers, each wrapped so that an
+// exception ends in the one message box and the program goes on in the state it had reached.
+// The window owns its map and its preview; the images its image list points at are borrowed
+// from the Scenario's catalogue, which outlives the window.
+#pragma once
+
+#include <QMetaObject>
+#include <QWidget>
+
+class QScrollBar;
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/ErrorMessage.h"
+#include "platform/Surface16.h"
+
+namespace Ui {
+class TfrmEditor;
+}
+
+namespace pellomir {
+
+class Scenario;
+class TD2m;
+
+class TfrmEditor : public QWidget {
+    Q_OBJECT
+public:
+    // The game folder search of the window's own (a second one after the Scenario's): the folder
+    // ending in '/', or empty.
+    using GamePathSearch = std::function<std::string()>;
+
+    // `showError` receives every message a handler raises; by default a message box.
+    TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, MessageSink showError = {},
+               QWidget* parent = nullptr);
+    ~TfrmEditor() override;
+
+    const std::string& EditorGamePath() const { return EditorGamePath_; }
+    const Surface16& PreviewSurface() const { return surface_; }
+    int32_t ViewX() const { return FViewX; }
+    int32_t ViewY() const { return FViewY; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate(const GamePathSearch& findGamePath);
+    void FormDestroy();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void RedrawOnClick();
+    void btnCharaCopyClick();
+    void cbImageChange();
+    void cbMapListChange();
+    void ScrollChange();
+    void cbCharaChange();
+    void Redraw();
+
+    void AttachScrollChange();
+    void DetachScrollChange();
+    void SetScrollRange(QScrollBar& bar, int32_t maximum, int32_t position);
+    bool IsEditorWindow(QObject* watched) const;
+    void SelectMapItemQuietly(int index);
+
+    // Runs a handler; an exception that leaves it becomes the message box.
+    template <typename Handler>
+    void Guarded(Handler handler);
+    void ShowError(const std::exception& error);
+
+    std::unique_ptr<Ui::TfrmEditor> ui_;
+    Scenario& scenario_;
+    MessageSink showError_;
+
+    std::unique_ptr<TD2m> FMap;
+    int32_t FViewX = 0;
+    int32_t FViewY = 0;
+    std::string EditorGamePath_;
+    Surface16 surface_;
+
+    // The map list item whose map FMap holds (-1: none), so that a failed choice can go back.
+    int loadedMapIndex_ = -1;
+    QMetaObject::Connection horScrollChange_;
+    QMetaObject::Connection verScrollChange_;
+};
+
+}  // namespace pellomir
