@@ -1,0 +1,409 @@
+// The editor window driven through its widgets on the offscreen platform: keys go through the
+// window as a window system delivers them, lists are chosen as a user's choice changes them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstring>
+#include <sstream>
+
+#include "GuiApplication.h"
+#include "SampleGameFolder.h"
+#include "TempFolder.h"
+#include "app/ErrorMessage.h"
+#include "app/RenderCommand.h"
+#include "app/UMain.h"
+#include "formats/D2m.h"
+#include "formats/Dtx.h"
+#include "platform/Surface16.h"
+#include "sample/PackedWriter.h"
+#include "scenario/Characters.h"
+#include "scenario/NpcDefs.h"
+#include "scenario/Scenario.h"
+
+namespace pellomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts the F5 presses a widget itself receives, to see that the window passes them on.
+class F5Counter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5) ++count;
+        return false;
+    }
+};
+
+// One window over a game folder, with the messages it would show collected.
+class Editor {
+public:
+    explicit Editor(const std::string& gameFolder, int* searches = nullptr)
+        : scenario_(gameFolder, BuiltinNpcDefs()),
+          window_(
+              scenario_,
+              [gameFolder, searches] {
+                  if (searches) ++*searches;
+                  return gameFolder;
+              },
+              [this](const QString& message) { messages.push_back(message.toStdString()); })
+    {
+        window_.show();
+        window_.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+
+    template <typename T>
+    T& Get(const char* name)
+    {
+        T* widget = window_.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return *widget;
+    }
+    QComboBox& List(const char* name) { return Get<QComboBox>(name); }
+    QScrollBar& Bar(const char* name) { return Get<QScrollBar>(name); }
+    std::string Text(const char* name) { return Get<QLineEdit>(name).text().toStdString(); }
+
+    // A choice as the user makes it: the list's current item changes.
+    void Choose(const char* list, int index) { List(list).setCurrentIndex(index); }
+    void Choose(const char* list, const QString& item) { Choose(list, List(list).findText(item)); }
+
+    // A key press as the window system delivers it: to the window, then to its focused control.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window_.windowHandle(), key, modifiers);
+    }
+
+    void Click(const char* button) { QTest::mouseClick(&Get<QPushButton>(button), Qt::LeftButton); }
+
+    TfrmEditor& Window() { return window_; }
+    Scenario& Data() { return scenario_; }
+
+    std::vector<std::string> messages;
+
+private:
+    Scenario scenario_;
+    TfrmEditor window_;
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testing::EnsureGuiApplication();
+        sample_ = new SampleGameFolder;
+    }
+    static void TearDownTestSuite() { delete sample_; }
+
+    static std::string Game() { return sample_->Path(); }
+
+    static inline SampleGameFolder* sample_ = nullptr;
+};
+
+bool IsBlack(const Surface16& surface)
+{
+    for (uint16_t pixel : surface.Pixels())
+        if (pixel != 0) return false;
+    return true;
+}
+
+TEST_F(EditorTest, StartsWithEveryControlInPlaceAndNothingChosen)
+{
+    int searches = 0;
+    Editor editor(Game(), &searches);
+    TfrmEditor& window = editor.Window();
+    EXPECT_EQ(window.windowTitle(), "Pellomir");
+    EXPECT_EQ(window.objectName(), "frmEditor");
+    EXPECT_EQ(window.size(), QSize(817, 646));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(window.EditorGamePath(), Game());
+
+    const struct {
+        const char* name;
+        QRect geometry;
+    } controls[] = {
+        {"Panel1", {0, 0, 800, 480}},          {"imgMain", {0, 0, 800, 480}},
+        {"sbVer", {800, 0, 17, 481}},          {"sbHor", {0, 480, 801, 17}},
+        {"pcMain", {0, 500, 817, 146}},        {"Label3", {8, 8, 32, 12}},
+        {"cbChara", {44, 4, 145, 20}},         {"Label4", {196, 8, 32, 12}},
+        {"cbImage", {232, 4, 145, 20}},        {"Label6", {384, 8, 31, 12}},
+        {"edCharaName", {420, 4, 145, 20}},    {"btnCharaRedraw", {568, 4, 53, 21}},
+        {"txtCharaText", {8, 28, 613, 61}},    {"Label5", {8, 100, 52, 12}},
+        {"edCharaCommand", {64, 96, 501, 20}}, {"btnCharaCopy", {565, 95, 57, 21}},
+        {"Label1", {8, 8, 21, 12}},            {"cbMapList", {32, 4, 145, 20}},
+        {"Label2", {184, 8, 52, 12}},          {"edMapCommand", {240, 4, 141, 20}},
+        {"Button1", {384, 4, 53, 21}},
+    };
+    for (const auto& control : controls)
+        EXPECT_EQ(editor.Get<QWidget>(control.name).geometry(), control.geometry) << control.name;
+
+    auto& pages = editor.Get<QTabWidget>("pcMain");
+    ASSERT_EQ(pages.count(), 2);
+    EXPECT_EQ(pages.widget(0)->objectName(), "tsChara");
+    EXPECT_EQ(pages.tabText(0), "キャラ");
+    EXPECT_EQ(pages.tabText(1), "マップ");
+    EXPECT_EQ(pages.currentIndex(), 0);
+
+    // Screen readers name each control after its label.
+    const std::pair<const char*, const char*> buddies[] = {
+        {"Label3", "cbChara"}, {"Label4", "cbImage"},        {"Label6", "edCharaName"},
+        {"Label1", "cbMapList"}, {"Label5", "edCharaCommand"}, {"Label2", "edMapCommand"},
+    };
+    for (const auto& [label, control] : buddies)
+        EXPECT_EQ(editor.Get<QLabel>(label).buddy(), &editor.Get<QWidget>(control)) << label;
+
+    QComboBox& characters = editor.List("cbChara");
+    ASSERT_EQ(characters.count(), 9);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(characters.itemText(i).toStdString(), Characters[size_t(i)].item);
+    QStringList maps;
+    for (int i = 0; i < editor.List("cbMapList").count(); ++i) maps << editor.List("cbMapList").itemText(i);
+    EXPECT_EQ(maps, QStringList({"0100.d2m.zip", "0120.d2m.zip", "0900.d2m.zip"}));
+    for (const char* list : {"cbChara", "cbImage", "cbMapList"}) EXPECT_EQ(editor.List(list).currentIndex(), -1);
+    EXPECT_EQ(editor.List("cbImage").count(), 0);
+
+    for (const char* name : {"sbHor", "sbVer"}) {
+        QScrollBar& bar = editor.Bar(name);
+        EXPECT_EQ(bar.minimum(), 0);
+        EXPECT_EQ(bar.maximum(), 100);
+        EXPECT_EQ(bar.value(), 0);
+        EXPECT_EQ(bar.singleStep(), 5);
+        EXPECT_EQ(bar.pageStep(), 1);
+    }
+    EXPECT_TRUE(editor.Get<QLineEdit>("edCharaCommand").isReadOnly());
+    EXPECT_TRUE(editor.Get<QLineEdit>("edMapCommand").isReadOnly());
+    EXPECT_TRUE(IsBlack(window.PreviewSurface()));
+    EXPECT_TRUE(editor.messages.empty());
+}
+
+TEST_F(EditorTest, MapChoiceCentresTheViewAndF5WritesTheCommand)
+{
+    Editor editor(Game());
+    editor.Get<QTabWidget>("pcMain").setCurrentIndex(1);
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    // Choosing draws nothing yet.
+    EXPECT_TRUE(IsBlack(editor.Window().PreviewSurface()));
+    EXPECT_EQ(editor.Text("edMapCommand"), "");
+    EXPECT_EQ(editor.Bar("sbHor").maximum(), 9600);
+    EXPECT_EQ(editor.Bar("sbVer").maximum(), 3840);
+    EXPECT_EQ(editor.Bar("sbHor").value(), 4800);
+    EXPECT_EQ(editor.Bar("sbVer").value(), 1920);
+
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4800,1920");
+    EXPECT_FALSE(IsBlack(editor.Window().PreviewSurface()));
+
+    // An arrow moves by 5, the trough by 1; the other coordinate stays.
+    editor.Bar("sbHor").triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    editor.Bar("sbVer").triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4800,1920");
+    editor.Click("Button1");
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4805,1919");
+
+    // A smaller map while the bars stand beyond its extent: centred anew, both bars.
+    editor.Bar("sbHor").setValue(9600);
+    editor.Bar("sbVer").setValue(3840);
+    editor.Choose("cbMapList", "0120.d2m.zip");
+    TD2m small;
+    small.Open(Game() + "Map/0120.d2m.zip");
+    EXPECT_EQ(editor.Bar("sbHor").value(), small.Width * 48);
+    EXPECT_EQ(editor.Bar("sbVer").value(), small.Height * 24);
+    EXPECT_EQ(editor.Window().ViewX(), small.Width * 48);
+    EXPECT_EQ(editor.Window().ViewY(), small.Height * 24);
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.Text("edMapCommand"),
+              "bg,120," + std::to_string(small.Width * 48) + "," + std::to_string(small.Height * 24));
+    EXPECT_TRUE(editor.messages.empty());
+}
+
+TEST_F(EditorTest, F5WithAnyModifierRedrawsFromEveryControlAndReachesIt)
+{
+    Editor editor(Game());
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    const struct {
+        const char* focus;
+        Qt::KeyboardModifiers modifiers;
+    } presses[] = {
+        {"txtCharaText", Qt::NoModifier},   {"txtCharaText", Qt::ShiftModifier},
+        {"edCharaName", Qt::ControlModifier}, {"edCharaName", Qt::AltModifier},
+        {"cbChara", Qt::NoModifier},         {"cbMapList", Qt::ShiftModifier | Qt::ControlModifier},
+    };
+    int x = 4800;
+    for (const auto& press : presses) {
+        QWidget& focus = editor.Get<QWidget>(press.focus);
+        focus.setFocus();
+        F5Counter counter;
+        focus.installEventFilter(&counter);
+        editor.Bar("sbHor").setValue(++x);
+        editor.Press(Qt::Key_F5, press.modifiers);
+        EXPECT_EQ(editor.Text("edMapCommand"), "bg,100," + std::to_string(x) + ",1920") << press.focus;
+        EXPECT_EQ(counter.count, 1) << press.focus;
+        focus.removeEventFilter(&counter);
+    }
+    // Other keys do not redraw.
+    editor.Bar("sbHor").setValue(++x);
+    editor.Press(Qt::Key_F6);
+    EXPECT_NE(editor.Text("edMapCommand"), "bg,100," + std::to_string(x) + ",1920");
+    editor.Click("btnCharaRedraw");
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100," + std::to_string(x) + ",1920");
+}
+
+TEST_F(EditorTest, AMapThatFailsToOpenKeepsTheLoadedMapChosen)
+{
+    testing::TempFolder game("pellomir-editor");
+    fs::copy(Game(), game.Path(), fs::copy_options::recursive);
+    WriteFileBytes(game.Path() + "Map/0500.d2m.zip", std::vector<uint8_t>{1, 2, 3});
+    // Loads, but its width is negative: no scroll range can end below its start.
+    const std::vector<uint8_t> negative = {0xA1, 0xF4, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0, 0xB2, 0xC3, 0, 0};
+    WriteFileBytes(game.Path() + "Map/0600.d2m.zip", PackBytes(negative));
+    Editor editor(game.Path());
+
+    // Nothing loaded yet: the list goes back to no choice.
+    editor.Choose("cbMapList", "0500.d2m.zip");
+    ASSERT_EQ(editor.messages.size(), 1u);
+    EXPECT_EQ(editor.List("cbMapList").currentIndex(), -1);
+
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    editor.Bar("sbHor").setValue(1000);
+    editor.Choose("cbMapList", "0500.d2m.zip");
+    ASSERT_EQ(editor.messages.size(), 2u);
+    EXPECT_EQ(editor.List("cbMapList").currentText(), "0100.d2m.zip");
+    EXPECT_EQ(editor.Bar("sbHor").value(), 1000);
+    EXPECT_EQ(editor.Bar("sbHor").maximum(), 9600);
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,1000,1920");
+
+    editor.Choose("cbMapList", "0600.d2m.zip");
+    ASSERT_EQ(editor.messages.size(), 3u);
+    EXPECT_EQ(editor.messages[2], "スクロールバー プロパティが範囲を越えました.");
+    EXPECT_EQ(editor.Window().ViewX(), -12 * 48);
+    EXPECT_EQ(editor.Bar("sbHor").maximum(), 9600);
+    EXPECT_EQ(editor.Bar("sbHor").value(), 1000);
+    // The handler is attached again.
+    editor.Bar("sbHor").setValue(2000);
+    EXPECT_EQ(editor.Window().ViewX(), 2000);
+}
+
+TEST_F(EditorTest, CharactersFillTheImageListAndTheDialogueCommandIsCopied)
+{
+    Editor editor(Game());
+    for (size_t i = 0; i + 1 < Characters.size(); ++i) {
+        editor.Choose("cbChara", static_cast<int>(i));
+        const TDtx& archive = editor.Data().GetDtx(ArchiveFileName(Characters[i].archiveNumber));
+        QComboBox& images = editor.List("cbImage");
+        ASSERT_EQ(images.count(), archive.ImageCount()) << Characters[i].item;
+        EXPECT_EQ(images.itemText(0), "Image00");
+        EXPECT_EQ(images.currentIndex(), -1);
+    }
+    editor.Choose("cbChara", 8);
+    QComboBox& npcs = editor.List("cbImage");
+    ASSERT_EQ(npcs.count(), editor.Data().NpcDefs().Count());
+    EXPECT_EQ(npcs.itemText(0).toStdString(), editor.Data().NpcItem(0).text);
+
+    editor.Choose("cbChara", 2);
+    editor.Choose("cbImage", 5);
+    editor.Get<QLineEdit>("edCharaName").setText("Guard");
+    editor.Get<QPlainTextEdit>("txtCharaText").setPlainText("Hi there\nBye");
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.Text("edCharaCommand"), "2,5,Guard,\"Hi there</n>Bye\"");
+    editor.Click("btnCharaCopy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "2,5,Guard,\"Hi there</n>Bye\"");
+
+    // A new character without an image: F5 redraws no dialogue and keeps the command.
+    editor.Choose("cbChara", 8);
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.Text("edCharaCommand"), "2,5,Guard,\"Hi there</n>Bye\"");
+    EXPECT_TRUE(IsBlack(editor.Window().PreviewSurface()));
+
+    // An NPC's command carries its id.
+    editor.Choose("cbImage", 0);
+    editor.Press(Qt::Key_F5);
+    const std::string id = editor.Data().NpcDefs().Names(0);
+    EXPECT_EQ(editor.Text("edCharaCommand"), "16," + id + ",Guard,\"Hi there</n>Bye\"");
+    EXPECT_TRUE(editor.messages.empty());
+}
+
+TEST_F(EditorTest, CopyOfAnEmptyCommandLeavesAnEmptyText)
+{
+    Editor editor(Game());
+    QGuiApplication::clipboard()->setText("before");
+    editor.Click("btnCharaCopy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+TEST_F(EditorTest, WithoutAGameFolderEveryLookupFailsWithAMessage)
+{
+    testing::TempFolder nowhere("pellomir-editor");
+    Editor editor(nowhere.Path() + "missing/");
+    EXPECT_EQ(editor.List("cbMapList").count(), 0);
+    editor.Choose("cbChara", 2);
+    EXPECT_EQ(editor.messages, std::vector<std::string>{"0421.dtx.zipは存在しないファイルです."});
+    EXPECT_EQ(editor.List("cbImage").count(), 0);
+    editor.Choose("cbChara", 8);
+    EXPECT_EQ(editor.messages.size(), 2u);
+    EXPECT_EQ(editor.List("cbImage").count(), 0);
+}
+
+TEST_F(EditorTest, TheWindowAndRenderDrawTheSamePixels)
+{
+    Editor editor(Game());
+    editor.Choose("cbMapList", "0900.d2m.zip");
+    editor.Bar("sbHor").setValue(12345);
+    editor.Choose("cbChara", 6);
+    editor.Choose("cbImage", 1);
+    editor.Get<QLineEdit>("edCharaName").setText("Hapsa");
+    editor.Get<QPlainTextEdit>("txtCharaText").setPlainText("One line\nand the next, longer one");
+    editor.Press(Qt::Key_F5);
+    ASSERT_TRUE(editor.messages.empty());
+
+    testing::TempFolder out("pellomir-editor");
+    RenderRequest request;
+    request.gameDir = Game();
+    request.bg = editor.Text("edMapCommand");
+    request.dialogue = editor.Text("edCharaCommand");
+    request.out = out.Path() + "scene.rgb565";
+    std::ostringstream printed;
+    RunRender(request, printed);
+    EXPECT_EQ(printed.str(), *request.bg + "\n" + *request.dialogue + "\n");
+
+    std::ifstream file(request.out, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_EQ(bytes.size(), 800u * 480u * 2u);
+    EXPECT_EQ(std::memcmp(bytes.data(), editor.Window().PreviewSurface().Data(), bytes.size()), 0);
+}
+
+TEST(ErrorMessageTest, AFullStopFollowsALastByteThatSortsAfterThePoint)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Out of memory", "Out of memory."},
+        {"未対応のファイルです", "未対応のファイルです."},
+        {"(Type=9 Pos=0000000E)", "(Type=9 Pos=0000000E)"},
+        {"ends with a point.", "ends with a point."},
+        {"index (2", "index (2."},
+        {"trailing blank ", "trailing blank "},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases) EXPECT_EQ(WithFullStop(message), shown) << message;
+}
+
+}  // namespace
+}  // namespace pellomir
