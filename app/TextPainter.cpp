@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Surface16.h"
@@ -82,6 +83,23 @@ void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
     painter.restore();
 }
 
+// The first surface row the texts can touch. The name is drawn unclipped, so the band starts at
+// the top of its tallest glyph (a bounding rectangle is never lower than the font's ascent); the
+// text is clipped to its rectangles, whose highest top is 407.
+int BandTop(const QString& name, const QString& text)
+{
+    int top = kTextBottom;
+    if (!text.isEmpty()) top = kTextDraws[1].y;
+    if (!name.isEmpty()) {
+        const QFont font = DialogueFont(true);
+        const int ascent = qRound(QFontMetricsF(font).ascent());
+        int highest = kNameDraws[0].y;
+        for (const TextDraw& draw : kNameDraws) highest = std::min(highest, draw.y);
+        top = std::min(top, highest + ascent + QFontMetrics(font).boundingRect(name).top());
+    }
+    return std::max(top, 0);
+}
+
 }  // namespace
 
 QFont DialogueFont(bool bold)
@@ -100,11 +118,23 @@ QFont DialogueFont(bool bold)
 void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text)
 {
     if (name.isEmpty() && text.isEmpty()) return;
-    const QImage wrapped(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
-                         static_cast<qsizetype>(surface.BytesPerLine()), QImage::Format_RGB16);
-    QImage canvas = wrapped.convertToFormat(QImage::Format_RGB32);
+    // Only the band of rows the texts touch makes the round trip through 32 bits: at the bottom
+    // of the preview that is a fifth of the picture, and a redraw is that much quicker.
+    DrawDialogueTextsFromRow(surface, name, text, BandTop(name, text));
+}
+
+void DrawDialogueTextsFromRow(Surface16& surface, const QString& name, const QString& text, int firstRow)
+{
+    if (name.isEmpty() && text.isEmpty()) return;
+    const int top = std::clamp(firstRow, 0, static_cast<int>(surface.Height()));
+    const int rows = surface.Height() - top;
+    if (rows <= 0) return;
+    const QImage band(reinterpret_cast<const uchar*>(surface.Row(top)), surface.Width(), rows,
+                      static_cast<qsizetype>(surface.BytesPerLine()), QImage::Format_RGB16);
+    QImage canvas = band.convertToFormat(QImage::Format_RGB32);
     {
         QPainter painter(&canvas);
+        painter.translate(0, -top);
         if (!name.isEmpty()) {
             painter.setFont(DialogueFont(true));
             for (const TextDraw& draw : kNameDraws) {
@@ -121,8 +151,7 @@ void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& t
         }
     }
     const QImage back = canvas.convertToFormat(QImage::Format_RGB16);
-    for (int y = 0; y < surface.Height(); ++y)
-        std::memcpy(surface.Row(y), back.constScanLine(y), surface.BytesPerLine());
+    for (int y = 0; y < rows; ++y) std::memcpy(surface.Row(top + y), back.constScanLine(y), surface.BytesPerLine());
 }
 
 }  // namespace pellomir

@@ -22,4 +22,8 @@ QFont DialogueFont(bool bold);
 // (20, 408)-(777, 478), with a black shadow. An empty string draws nothing.
 void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text);
 
+// The same, drawn on the rows from `firstRow` down only; DrawDialogueTexts starts at the first row
+// the texts can touch, and must draw what a start at row 0 draws.
+void DrawDialogueTextsFromRow(Surface16& surface, const QString& name, const QString& text, int firstRow);
+
 }  // namespace pellomir

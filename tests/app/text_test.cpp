@@ -149,5 +149,22 @@ TEST_F(TextPainterTest, JapaneseTextDrawsWithTheStandInFace)
     EXPECT_GE(ink.white.top, 388);
 }
 
+// Only the rows the texts can touch are drawn; a name of tall glyphs, accents and brackets
+// included, must come out as a drawing over the whole preview does.
+TEST_F(TextPainterTest, DrawingOnlyTheTouchedRowsDrawsAsTheWholePreview)
+{
+    const QString names[] = {QString(), QStringLiteral("Guard"), QStringLiteral("ÅÉÎ|[]{}"), QStringLiteral("髙橋"),
+                             QStringLiteral("gjpqy_")};
+    const QString texts[] = {QString(), QStringLiteral("Ŕŗ|\r\nline two\r\n\r\nthree four five six")};
+    for (const QString& name : names)
+        for (const QString& text : texts) {
+            Surface16 band = PatternedSurface();
+            Surface16 whole = band;
+            DrawDialogueTexts(band, name, text);
+            DrawDialogueTextsFromRow(whole, name, text, 0);
+            EXPECT_TRUE(band == whole) << name.toStdString() << " / " << text.toStdString();
+        }
+}
+
 }  // namespace
 }  // namespace pellomir
