@@ -1,7 +1,9 @@
-// The image control that shows the preview surface. It borrows the surface and paints its
-// RGB565 pixels as they are; the owner calls update() (or repaint()) after drawing on it.
+// The image control that shows the preview surface. It borrows the surface, and after each
+// change (SurfaceChanged) turns its RGB565 pixels into the screen's 32-bit form once, so that
+// painting is a plain copy.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 namespace pellomir {
@@ -14,12 +16,18 @@ public:
     explicit PreviewImage(QWidget* parent = nullptr);
 
     void SetSurface(const Surface16* surface);
+    // The surface was drawn on: shown at the next paint.
+    void SurfaceChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void Convert();
+
     const Surface16* surface_ = nullptr;
+    QImage shown_;  // the surface as 32-bit pixels
+    bool stale_ = true;
 };
 
 }  // namespace pellomir

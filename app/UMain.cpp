@@ -361,7 +361,7 @@ void TfrmEditor::Redraw()
     const auto show = [&] {
         SetTextIfChanged(*ui_->edMapCommand, commands.background);
         SetTextIfChanged(*ui_->edCharaCommand, commands.dialogue);
-        ui_->imgMain->update();
+        ui_->imgMain->SurfaceChanged();
     };
     try {
         ComposePreview(surface_, mapIndex >= 0 ? &map : nullptr, hasDialogue ? &dialogue : nullptr, scenario_,

@@ -21,7 +21,10 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0) seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            if (!run.error_occurred && run.iterations > 0) {
+                seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                realSeconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
     }
 
     // The time of `ours` over the time of `yardstick`, when both ran.
@@ -33,7 +36,9 @@ public:
         return true;
     }
 
-    std::map<std::string, double> seconds;
+    // Per iteration, in each benchmark's own time unit.
+    std::map<std::string, double> seconds;      // CPU time of the benchmark's thread
+    std::map<std::string, double> realSeconds;  // wall time
 };
 
 inline void PrintFigure(const char* name, double value, const char* goal)

@@ -122,7 +122,10 @@ void TextPart(benchmark::State& state)
 void DisplayPart(benchmark::State& state)
 {
     Fixture& f = Shared();
-    for (auto _ : state) f.Screen().repaint();
+    for (auto _ : state) {
+        f.Screen().SurfaceChanged();
+        f.Screen().repaint();
+    }
 }
 
 }  // namespace
@@ -146,9 +149,9 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const auto frames = [&](const char* name) {
-        const auto found = recorder.seconds.find(name);
+        const auto found = recorder.realSeconds.find(name);
         // The recorder keeps each time in the benchmark's unit, here milliseconds.
-        return found == recorder.seconds.end() ? -1.0 : found->second / kFrameMilliseconds;
+        return found == recorder.realSeconds.end() ? -1.0 : found->second / kFrameMilliseconds;
     };
     std::printf("parts in frames: map %.3f, portrait and frame %.3f, text %.3f, display %.3f\n", frames("redraw_map"),
                 frames("redraw_portrait_frame"), frames("redraw_text"), frames("redraw_display"));
