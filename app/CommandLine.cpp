@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,8 @@ int RunEditor(int argc, char** argv)
     // The application comes first: the game folder search may ask with a dialog.
     QApplication app(argc, argv);
     SetUpApplication();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pellomir.png")));
+    QApplication::setDesktopFileName(QStringLiteral("pellomir"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kUsage));
     parser.addHelpOption();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -389,6 +390,13 @@ TEST_F(EditorTest, TheWindowAndRenderDrawTheSamePixels)
     const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
     ASSERT_EQ(bytes.size(), 800u * 480u * 2u);
     EXPECT_EQ(std::memcmp(bytes.data(), editor.Window().PreviewSurface().Data(), bytes.size()), 0);
+
+    // The control shows the surface as Qt itself turns RGB565 into 32-bit colours.
+    const Surface16& surface = editor.Window().PreviewSurface();
+    const QImage expected = QImage(reinterpret_cast<const uchar*>(surface.Data()), 800, 480, 1600, QImage::Format_RGB16)
+                                .convertToFormat(QImage::Format_RGB32);
+    const QImage shown = editor.Get<QWidget>("imgMain").grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == expected);
 }
 
 TEST(ErrorMessageTest, AFullStopFollowsALastByteThatSortsAfterThePoint)
