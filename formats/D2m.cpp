@@ -32,13 +32,14 @@ namespace {
 
 constexpr const char* UnsupportedFormat = "未対応のフォーマットです (Type=%d Pos=%.8llX)";
 
-// Least file bytes behind one element, so that no count sizes an array the rest of the
-// stream cannot describe.
+// Least file bytes of one element on its own, so that no count sizes an array the rest of the
+// stream cannot describe. Nothing read after the array counts: a block's trailer value comes
+// after all blocks, and a bound that included it would let a short trailer pass for a block.
 constexpr uint64_t MinPanelImageBytes = 17;
 constexpr uint64_t MinRunBytes = 12;
 constexpr uint64_t SideItemBytes = 8;
 constexpr uint64_t CellBytes = 8;
-constexpr uint64_t MinBlockBytes = 20 + 4;  // the shortest block record and its trailer value
+constexpr uint64_t MinBlockBytes = 20;
 
 class D2mParser {
 public:
@@ -71,20 +72,16 @@ public:
     size_t Consumed() const { return in_.Position(); }
 
 private:
-    // Sizes `list` to `count` elements of at least `minBytes` file bytes each and reads them.
-    // A count the bytes left cannot hold is not sized at all: the elements are read one by one
-    // into a growing list until the reads fail, as they must, so that the first bad byte still
-    // gets its own message (a bad image type before the end of the stream, say).
+    // Reads exactly `count` elements of at least `minBytes` file bytes each into `list`. Room is
+    // reserved only for as many as the bytes left can hold; a count beyond that is not refused
+    // up front but read element by element until a read fails, as one must, so that the first
+    // bad byte still gets its own message (a bad image type before the end of the stream, say).
     template <typename T, typename ReadOne>
     void ReadArray(std::vector<T>& list, int64_t count, uint64_t minBytes, ReadOne readOne)
     {
         if (count < 0) throw Error(messages::RangeCheck);
-        if (static_cast<uint64_t>(count) <= in_.Remaining() / minBytes) {
-            list.resize(static_cast<size_t>(count));
-            for (T& element : list) readOne(element);
-            return;
-        }
-        for (;;) readOne(list.emplace_back());
+        list.reserve(static_cast<size_t>(std::min(static_cast<uint64_t>(count), in_.Remaining() / minBytes)));
+        for (int64_t i = 0; i < count; ++i) readOne(list.emplace_back());
     }
 
     void ReadPanelImages(uint16_t count, std::vector<TD2mPanelImage>& list)

@@ -246,6 +246,34 @@ TEST(D2mLoad, HugeCountsFailWithoutAllocating)
     }
 }
 
+// A damaged file fails with the message of its first bad read, and a failed load keeps nothing.
+TEST(D2mLoad, DamagedFiles)
+{
+    // 39 x 26 cells: 3 x 2 empty blocks, then the trailer. Read as one more block, its bytes
+    // 16-20 would say no side items, one panel image, and an image of type 9.
+    auto sixEmptyBlocksAndTrailer = [](size_t trailerBytes) {
+        Bytes b = Header(39, 26, 0);
+        for (int i = 0; i < 6; ++i) b.Add(Block(0, 0, {}));
+        Bytes trailer = Bytes().Fill(16, 0x11).U16(0).U16(1).U8(9).Fill(3, 0x22);
+        trailer.v.resize(trailerBytes);
+        return b.Add(trailer);
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+        size_t blocks;
+    } cases[] = {
+        {"trailer one byte short", sixEmptyBlocksAndTrailer(23), ReadError, 0},
+        {"whole trailer", sixEmptyBlocksAndTrailer(24), "(no error)", 6},
+    };
+    for (const auto& c : cases) {
+        TD2m map;
+        EXPECT_EQ(ErrorOf([&] { Load(map, c.bytes.v); }), c.message) << c.what;
+        EXPECT_EQ(map.Plans.size(), c.blocks) << c.what;
+    }
+}
+
 TEST(D2mLoad, ReloadKeepsNothingOfTheFirstMap)
 {
     TD2m map;
