@@ -1,7 +1,9 @@
 #include "app/PreviewImage.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "platform/Surface16.h"
 
@@ -65,6 +67,39 @@ void PreviewImage::paintEvent(QPaintEvent* event)
     }
     if (stale_) Convert();
     painter.drawImage(event->rect(), shown_, event->rect());
+}
+
+void PreviewImage::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    dragging_ = true;
+    emit DragStarted(event->position().toPoint());
+}
+
+void PreviewImage::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_) emit DragMoved(event->position().toPoint());
+}
+
+void PreviewImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !dragging_) return QWidget::mouseReleaseEvent(event);
+    dragging_ = false;
+    emit DragEnded(event->position().toPoint());
+}
+
+void PreviewImage::wheelEvent(QWheelEvent* event)
+{
+    constexpr int kNotch = 120;  // eighths of a degree
+    QPoint delta = event->angleDelta();
+    // Shift turns the wheel sideways, unless the system did so already.
+    if ((event->modifiers() & Qt::ShiftModifier) && delta.x() == 0) delta = QPoint(delta.y(), 0);
+    wheelRest_ += delta;
+    const int notchesX = wheelRest_.x() / kNotch;
+    const int notchesY = wheelRest_.y() / kNotch;
+    wheelRest_ -= QPoint(notchesX * kNotch, notchesY * kNotch);
+    if (notchesX || notchesY) emit WheelTurned(notchesX, notchesY);
+    event->accept();
 }
 
 }  // namespace pellomir

@@ -53,32 +53,19 @@ void DrawLine(QPainter& painter, int x, int y, const QString& line)
     painter.drawText(QPoint(x, y + Ascent(painter)), line);
 }
 
-// Text into [left, right) x [top, bottom): each line break starts a new line, a line too long for
-// the rectangle breaks between words (anywhere within a word longer than a line), every line --
-// an empty one too, which the layout gives one line -- advances by LineHeight, and nothing is
-// drawn outside the rectangle.
+// Text into [left, right) x [top, bottom): lines as DialogueTextLines lays them out for the
+// rectangle's width, each LineHeight below the one before, and nothing drawn outside the
+// rectangle. Lines that would start below it are not laid out at all.
 void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
 {
     const int lineHeight = LineHeight(painter);
+    const int fitting = (rect.height() + lineHeight - 1) / lineHeight;
     painter.save();
     painter.setClipRect(rect);
     int y = rect.top();
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QString& paragraph : normalised.split(u'\n')) {
-        if (y >= rect.bottom() + 1) break;
-        QTextLayout layout(paragraph, painter.font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(rect.width());
-            const QString piece = paragraph.mid(line.textStart(), line.textLength());
-            DrawLine(painter, rect.left(), y, piece);
-            y += lineHeight;
-        }
-        layout.endLayout();
+    for (const QString& line : DialogueTextLines(text, rect.width(), fitting)) {
+        DrawLine(painter, rect.left(), y, line);
+        y += lineHeight;
     }
     painter.restore();
 }
@@ -101,6 +88,29 @@ int BandTop(const QString& name, const QString& text)
 }
 
 }  // namespace
+
+QStringList DialogueTextLines(const QString& text, int width, int maxLines)
+{
+    QStringList lines;
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QFont font = DialogueFont(false);
+    for (const QString& paragraph : normalised.split(u'\n')) {
+        if (lines.size() >= maxLines) break;
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines;
+             line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.append(paragraph.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
 
 QFont DialogueFont(bool bold)
 {

@@ -7,6 +7,9 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
+
+#include <limits>
 
 namespace pellomir {
 
@@ -16,6 +19,17 @@ class Surface16;
 // metric-compatible Japanese monospace stands in, drawn without anti-aliasing so the outline and
 // the shadow stay crisp as on a 16-bit screen.
 QFont DialogueFont(bool bold);
+
+// The dialogue text's rectangle: lines start 15 px apart from its top, and it shows 70 rows.
+inline constexpr int kDialogueTextWidth = 757;
+inline constexpr int kDialogueTextHeight = 70;
+inline constexpr int kDialogueLineHeight = 15;
+
+// The lines of a text (lines separated by CR LF) as the preview lays them out in a rectangle
+// `width` pixels wide: each line break starts a new line, a line too long breaks between words
+// (anywhere within a word longer than a line), an empty line is a line. At most `maxLines`.
+QStringList DialogueTextLines(const QString& text, int width = kDialogueTextWidth,
+                              int maxLines = std::numeric_limits<int>::max());
 
 // Draws `name` (one line, unclipped) in white at (12, 388), outlined in black.
 // Draws `text` (lines separated by CR LF, wrapped between words) in white into the rectangle

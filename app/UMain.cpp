@@ -8,6 +8,8 @@
 #include <QWindow>
 
 #include "app/Preview.h"
+#include "app/PreviewImage.h"
+#include "app/TextCheck.h"
 #include "formats/D2m.h"
 #include "formats/Dtx.h"
 #include "platform/Error.h"
@@ -138,6 +140,17 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
             [this] { Guarded([this] { cbMapListChange(); }); });
     connect(ui_->cbChara, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbCharaChange(); }); });
     AttachScrollChange();
+
+    PreviewImage* preview = ui_->imgMain;
+    connect(preview, &PreviewImage::DragStarted, this, [this](QPoint at) { Guarded([&] { PreviewDragStart(at); }); });
+    connect(preview, &PreviewImage::DragMoved, this, [this](QPoint at) { Guarded([&] { PreviewDragMove(at); }); });
+    connect(preview, &PreviewImage::DragEnded, this, [this](QPoint at) { Guarded([&] { PreviewDragEnd(at); }); });
+    connect(preview, &PreviewImage::WheelTurned, this,
+            [this](int x, int y) { Guarded([&] { PreviewWheel(x, y); }); });
+    connect(ui_->txtCharaText, &QPlainTextEdit::textChanged, this, [this] { Guarded([this] { UpdateTextCheck(); }); });
+    connect(ui_->edCharaName, &QLineEdit::textChanged, this, [this] { Guarded([this] { UpdateTextCheck(); }); });
+    UpdateTextCheck();
+
     // Keyboard preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -331,6 +344,66 @@ void TfrmEditor::cbCharaChange()
                            QVariant::fromValue(reinterpret_cast<quintptr>(item.image)));
         }
     }
+}
+
+// The view point follows the pointer: the map moves with it, so the view moves the other way.
+// Only a loaded map can be moved; the scroll bars clamp the view to the map as they always do.
+void TfrmEditor::PreviewDragStart(QPoint at)
+{
+    if (loadedMapIndex_ < 0) return;
+    dragging_ = true;
+    dragOrigin_ = at;
+    dragViewX_ = FViewX;
+    dragViewY_ = FViewY;
+}
+
+void TfrmEditor::PreviewDragMove(QPoint at)
+{
+    if (!dragging_) return;
+    MoveViewTo(dragViewX_ - (at.x() - dragOrigin_.x()), dragViewY_ - (at.y() - dragOrigin_.y()));
+    RedrawWhileMoving();
+}
+
+void TfrmEditor::PreviewDragEnd(QPoint at)
+{
+    PreviewDragMove(at);
+    dragging_ = false;
+}
+
+void TfrmEditor::PreviewWheel(int notchesX, int notchesY)
+{
+    if (loadedMapIndex_ < 0) return;
+    const int step = ui_->sbHor->singleStep();
+    MoveViewTo(FViewX - notchesX * step, FViewY - notchesY * step);
+    RedrawWhileMoving();
+}
+
+void TfrmEditor::MoveViewTo(int32_t x, int32_t y)
+{
+    // Through the bars, which clamp and copy both positions into the view.
+    ui_->sbHor->setValue(x);
+    ui_->sbVer->setValue(y);
+}
+
+void TfrmEditor::RedrawWhileMoving()
+{
+    try {
+        Redraw();
+    } catch (...) {
+        // One message, not one per mouse move.
+        dragging_ = false;
+        throw;
+    }
+}
+
+void TfrmEditor::UpdateTextCheck()
+{
+    const TextCheck check = CheckDialogueText(ui_->edCharaName->text(), QString::fromStdString(MemoText(*ui_->txtCharaText)));
+    const bool warn = check.notShown > 0 || check.cutOff > 0 || !check.unshowableInName.empty()
+        || !check.unshowableInText.empty();
+    QLabel& label = *ui_->lblTextCheck;
+    label.setText(DescribeTextCheck(check));
+    label.setStyleSheet(warn ? QStringLiteral("color: #b00000;") : QString());
 }
 
 void TfrmEditor::Redraw()

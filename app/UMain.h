@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QPoint>
 #include <QWidget>
 
 class QScrollBar;
@@ -62,6 +63,15 @@ private:
     void cbCharaChange();
     void Redraw();
 
+    // Beyond the described window: the view moved with the mouse, the text check.
+    void PreviewDragStart(QPoint at);
+    void PreviewDragMove(QPoint at);
+    void PreviewDragEnd(QPoint at);
+    void PreviewWheel(int notchesX, int notchesY);
+    void MoveViewTo(int32_t x, int32_t y);
+    void RedrawWhileMoving();
+    void UpdateTextCheck();
+
     void AttachScrollChange();
     void DetachScrollChange();
     void SetScrollRange(QScrollBar& bar, int32_t maximum, int32_t position);
@@ -85,6 +95,12 @@ private:
 
     // The map list item whose map FMap holds (-1: none), so that a failed choice can go back.
     int loadedMapIndex_ = -1;
+    // A drag on the preview: where it started, and the view point then.
+    bool dragging_ = false;
+    QPoint dragOrigin_;
+    int32_t dragViewX_ = 0;
+    int32_t dragViewY_ = 0;
+
     QMetaObject::Connection horScrollChange_;
     QMetaObject::Connection verScrollChange_;
 };

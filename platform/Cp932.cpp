@@ -89,4 +89,15 @@ std::string Utf8ToCp932(std::string_view text)
     return Convert("CP932", "UTF-8", text, "?", SkipUtf8);
 }
 
+std::string FirstCharacterOutsideCp932(std::string_view text)
+{
+    std::string first;
+    Convert("CP932", "UTF-8", text, "", [&first](std::string_view rest) {
+        const size_t n = SkipUtf8(rest);
+        if (first.empty()) first = std::string(rest.substr(0, n));
+        return n;
+    });
+    return first;
+}
+
 }  // namespace pellomir

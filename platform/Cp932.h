@@ -14,4 +14,8 @@ std::string Cp932ToUtf8(std::string_view bytes);
 // Never fails: a character code page 932 cannot hold, or a malformed UTF-8 sequence, becomes '?'.
 std::string Utf8ToCp932(std::string_view text);
 
+// The first character of a UTF-8 text that code page 932 cannot hold (its UTF-8 bytes), or empty
+// when the game's text encoding holds all of it.
+std::string FirstCharacterOutsideCp932(std::string_view text);
+
 }  // namespace pellomir

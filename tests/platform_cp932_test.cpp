@@ -57,3 +57,22 @@ TEST(Cp932, FromUtf8)
 
 }  // namespace
 }  // namespace pellomir
+
+namespace pellomir {
+namespace {
+
+TEST(Cp932, FirstCharacterOutside)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Hi there\r\nBye ~ \\", ""},
+        {"こんにちは、旅の方。①～ｱ", ""},
+        {"caf\xC3\xA9", "\xC3\xA9"},                               // é is not in the game's encoding
+        {"ok \xF0\x9F\x98\x80 then \xE2\x99\xA5", "\xF0\x9F\x98\x80"},  // the first of two
+        {"\xE2\x99\xA5 then \xF0\x9F\x98\x80", "\xE2\x99\xA5"},
+    };
+    for (const auto& [text, first] : cases) EXPECT_EQ(FirstCharacterOutsideCp932(text), first) << text;
+}
+
+}  // namespace
+}  // namespace pellomir

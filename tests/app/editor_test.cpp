@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -397,6 +398,88 @@ TEST_F(EditorTest, TheWindowAndRenderDrawTheSamePixels)
                                 .convertToFormat(QImage::Format_RGB32);
     const QImage shown = editor.Get<QWidget>("imgMain").grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(shown == expected);
+}
+
+TEST_F(EditorTest, DraggingThePreviewMovesTheViewByThePointersDistance)
+{
+    Editor editor(Game());
+    QWidget& preview = editor.Get<QWidget>("imgMain");
+    // Without a map there is nothing to move.
+    QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(400, 240));
+    QTest::mouseMove(&preview, QPoint(300, 200));
+    QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_EQ(editor.Window().ViewX(), 0);
+
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(400, 240));
+    QTest::mouseMove(&preview, QPoint(430, 250));
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4770,1910");  // redrawn while it moves
+    QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(450, 260));
+    EXPECT_EQ(editor.Window().ViewX(), 4750);
+    EXPECT_EQ(editor.Window().ViewY(), 1900);
+    EXPECT_EQ(editor.Bar("sbHor").value(), 4750);
+    EXPECT_EQ(editor.Bar("sbVer").value(), 1900);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4750,1900");
+
+    // The wheel moves by the arrow step: down, and sideways with Shift.
+    const auto turn = [&](QPoint delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent wheel(QPointF(400, 240), preview.mapToGlobal(QPointF(400, 240)), QPoint(), delta, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&preview, &wheel);
+    };
+    turn(QPoint(0, -240), Qt::NoModifier);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4750,1910");
+    turn(QPoint(0, 120), Qt::ShiftModifier);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4745,1910");
+    EXPECT_TRUE(editor.messages.empty());
+}
+
+// The rows of the preview's text rectangle that start a line of white ink.
+int DrawnTextLines(const Surface16& surface)
+{
+    int lines = 0;
+    bool previous = false;
+    for (int y = 408; y < 478; ++y) {
+        bool white = false;
+        for (int x = 20; x < 777 && !white; ++x) white = surface.Pixel(x, y) == 0xFFFF;
+        lines += white && !previous;
+        previous = white;
+    }
+    return lines;
+}
+
+TEST_F(EditorTest, TheTextCheckCountsTheLinesThePreviewDraws)
+{
+    Editor editor(Game());
+    editor.Choose("cbChara", 2);
+    editor.Choose("cbImage", 0);
+    QLabel& check = editor.Get<QLabel>("lblTextCheck");
+    const QString longLine = QStringLiteral("word ").repeated(40);  // wider than the window: two lines
+    const struct {
+        QString text;
+        int lines;
+        const char* shown;
+    } cases[] = {
+        {"One", 1, "1 line"},
+        {"One\nTwo\nThree", 3, "3 lines"},
+        {longLine, 2, "2 lines"},
+        {"1\n2\n3\n4\n5", 5, "5 lines: the 5th cut off"},
+        {"1\n2\n" + longLine + "\n4\n5", 6, "6 lines: the 5th cut off, 1 not shown"},
+    };
+    for (const auto& c : cases) {
+        editor.Get<QPlainTextEdit>("txtCharaText").setPlainText(c.text);
+        EXPECT_EQ(check.text().toStdString(), c.shown);
+        editor.Press(Qt::Key_F5);
+        EXPECT_EQ(DrawnTextLines(editor.Window().PreviewSurface()), std::min(c.lines, 5)) << c.shown;
+    }
+
+    editor.Get<QLineEdit>("edCharaName").setText(QStringLiteral("Zoë"));
+    editor.Get<QPlainTextEdit>("txtCharaText").setPlainText(QStringLiteral("旅の方 ♥"));
+    EXPECT_EQ(check.text().toStdString(),
+              "1 line\nThe name holds “ë” (U+00EB), which the game cannot show.\n"
+              "The text holds “♥” (U+2665), which the game cannot show.");
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.Text("edCharaCommand"), "2,0,Zoë,\"旅の方 ♥\"");
 }
 
 TEST(ErrorMessageTest, AFullStopFollowsALastByteThatSortsAfterThePoint)
