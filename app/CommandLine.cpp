@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/RenderCommand.h"
+#include "app/StoryboardCommand.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
 #include "sample/SampleGame.h"
@@ -25,6 +26,8 @@ constexpr const char* kUsage =
     "  pellomir render --game-dir DIR [--bg \"bg,M,X,Y\"] [--dialogue \"C,I,NAME,TEXT\"] --out FILE\n"
     "                                            renders a scene to FILE.png or FILE.rgb565 and prints\n"
     "                                            the commands rebuilt from it\n"
+    "  pellomir storyboard SCRIPT --game-dir DIR --out FOLDER\n"
+    "                                            draws every scene of a script into FOLDER, with index.html\n"
     "  pellomir make-sample DIR                  writes a sample game folder\n"
     "  pellomir --help | --version\n";
 
@@ -140,6 +143,7 @@ int RunCommandLine(int argc, char** argv)
     qInstallMessageHandler(QuietQtNotes);
     const char* command = argc > 1 ? argv[1] : "";
     if (std::strcmp(command, "render") == 0) return RunRenderCommand(argc, argv);
+    if (std::strcmp(command, "storyboard") == 0) return RunStoryboardCommand(argc, argv);
     if (std::strcmp(command, "make-sample") == 0) return RunMakeSample(argc, argv);
     return RunEditor(argc, argv);
 }
