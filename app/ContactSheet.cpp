@@ -128,6 +128,11 @@ std::string EscapeHtml(const std::string& text)
     return out;
 }
 
+std::string Counted(int64_t count, const std::string& noun)
+{
+    return Format("%" PRId64 " ", count) + noun + (count == 1 ? "" : "s");
+}
+
 std::string Shortened(const std::string& text, size_t maxBytes)
 {
     if (text.size() <= maxBytes) return text;
@@ -184,11 +189,15 @@ void ContactSheet::AddFailure(int64_t line, const std::string& text, const std::
 void ContactSheet::Finish(const SheetSummary& summary)
 {
     std::string html = "</main>\n<header class=\"summary\">\n<h1>" + EscapeHtml("Storyboard: " + summary.script) + "</h1>\n";
-    html += Format("<div class=\"counts\"><span><b>%" PRId64 "</b> scenes</span><span><b>%" PRId64
-                   "</b> skipped lines</span><span class=\"%s\"><b>%" PRId64 "</b> failed lines</span>"
-                   "<span>%s</span><span>%.1f s</span></div>\n",
-                   summary.scenes, summary.skipped, summary.failed > 0 ? "bad" : "", summary.failed,
-                   EscapeHtml(summary.encoding).c_str(), summary.seconds);
+    const auto count = [](int64_t n, const char* noun) {
+        const std::string text = Counted(n, noun);
+        const size_t space = text.find(' ');
+        return "<b>" + text.substr(0, space) + "</b>" + text.substr(space);
+    };
+    html += "<div class=\"counts\"><span>" + count(summary.scenes, "scene") + "</span><span>"
+        + count(summary.skipped, "skipped line") + "</span><span" + (summary.failed > 0 ? " class=\"bad\"" : "") + ">"
+        + count(summary.failed, "failed line") + "</span><span>" + EscapeHtml(summary.encoding) + "</span>"
+        + Format("<span>%.1f s</span></div>\n", summary.seconds);
     if (!failedLines_.empty()) {
         html += "<div class=\"jump\">Failed: ";
         for (const int64_t line : failedLines_) html += LineLink(line);

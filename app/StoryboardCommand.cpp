@@ -270,9 +270,9 @@ StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& m
 
 std::string StoryboardSummary(const StoryboardResult& result, const std::string& outFolder)
 {
-    return Format("%" PRId64 " scenes, %" PRId64 " skipped lines, %" PRId64 " failed lines in %.1f s: %s",
-                  result.scenes, result.skipped, result.failed, result.seconds,
-                  (WithSlash(outFolder.empty() ? "." : outFolder) + "index.html").c_str());
+    return Counted(result.scenes, "scene") + ", " + Counted(result.skipped, "skipped line") + ", "
+        + Counted(result.failed, "failed line")
+        + Format(" in %.1f s: %s", result.seconds, (WithSlash(outFolder.empty() ? "." : outFolder) + "index.html").c_str());
 }
 
 std::optional<std::string> GameDirOf(const QCommandLineParser& parser)

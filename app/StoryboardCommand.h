@@ -47,7 +47,7 @@ struct StoryboardResult {
 // or the folder cannot be written.
 StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& messages);
 
-// "N scenes, N skipped lines, N failed lines in S s: FOLDER/index.html"
+// "18 scenes, 15 skipped lines, 0 failed lines in 1.2 s: FOLDER/index.html"
 std::string StoryboardSummary(const StoryboardResult& result, const std::string& outFolder);
 
 // The game folder of a command line: for now only --game-dir; nothing when it is not given.
