@@ -222,7 +222,7 @@ bool ScriptReader::Next(ScriptLine& line)
     if (encoding_ == ScriptEncoding::ShiftJis) {
         line.text = Cp932ToUtf8(bytes);
         decodes = line.text.find(kReplacement) == std::string::npos;
-    } else if (IsValidUtf8(bytes, cut_)) {
+    } else if (IsValidUtf8(bytes)) {
         line.text.assign(bytes);
     } else {
         line.text = SanitizeUtf8(bytes);

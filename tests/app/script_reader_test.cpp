@@ -130,6 +130,7 @@ TEST(ScriptReader, DamagedCommandLinesCarryTheirProblemAndProseIsLeftAlone)
     } cases[] = {
         {"2,5,A," + longText, Kind::Dialogue, "the line is longer than 40 bytes"},
         {"bg,1,2,3" + std::string(60, ' ') + "\n", Kind::Background, "the line is longer than 40 bytes"},
+        {"2,5,A,村村村村村村村村村村村村", Kind::Dialogue, "the line is longer than 40 bytes"},  // cut within a character
         {"; " + longText, Kind::Other, ""},
         {"prose" + longText + "\n2,5,A,B", Kind::Dialogue, ""},  // the rest of a cut line is skipped
         {std::string("2,5,A,B\0C", 9), Kind::Dialogue, "the line holds a NUL byte"},
@@ -144,6 +145,7 @@ TEST(ScriptReader, DamagedCommandLinesCarryTheirProblemAndProseIsLeftAlone)
         ASSERT_FALSE(read.lines.empty());
         EXPECT_EQ(read.lines.back().kind, c.kind) << ::testing::PrintToString(c.bytes);
         EXPECT_EQ(read.lines.back().problem, c.problem) << ::testing::PrintToString(c.bytes);
+        EXPECT_TRUE(IsValidUtf8(read.lines.back().text)) << ::testing::PrintToString(c.bytes);
     }
 }
 
