@@ -15,6 +15,7 @@
 #include "app/ErrorMessage.h"
 #include "app/GameFileDialog.h"
 #include "app/RenderCommand.h"
+#include "app/StoryboardCommand.h"
 #include "app/UMain.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
@@ -33,6 +34,8 @@ constexpr const char* kUsage =
     "  pellomir render [--game-dir DIR] [--bg \"bg,M,X,Y\"] [--dialogue \"C,I,NAME,TEXT\"] --out FILE\n"
     "                                            renders a scene to FILE.png or FILE.rgb565 and prints\n"
     "                                            the commands rebuilt from it\n"
+    "  pellomir storyboard SCRIPT [--game-dir DIR] --out FOLDER\n"
+    "                                            draws every scene of a script into FOLDER, with index.html\n"
     "  pellomir find-game                        prints the game folder the Wine registry names\n"
     "  pellomir make-sample DIR                  writes a sample game folder\n"
     "  pellomir --help | --version\n";
@@ -229,6 +232,7 @@ int RunCommandLine(int argc, char** argv)
     qInstallMessageHandler(QuietQtNotes);
     const char* command = argc > 1 ? argv[1] : "";
     if (std::strcmp(command, "render") == 0) return RunRenderCommand(argc, argv);
+    if (std::strcmp(command, "storyboard") == 0) return RunStoryboardCommand(argc, argv);
     if (std::strcmp(command, "make-sample") == 0) return RunMakeSample(argc, argv);
     if (std::strcmp(command, "find-game") == 0) return RunFindGame(argc, argv);
     return RunEditor(argc, argv);

@@ -1,4 +1,4 @@
-// The command line: the editor window, `render`, `make-sample`, --help and --version.
+// The command line: the editor window, `render`, `storyboard`, `make-sample`, --help and --version.
 #pragma once
 
 namespace pellomir {

@@ -1,5 +1,6 @@
 // `pellomir render`: the preview of the scene that two script commands describe, written to a
-// file, with the commands rebuilt from it printed one per line (background first).
+// file (a PNG carries the commands, see PreviewPicture.h), with the commands rebuilt from it
+// printed one per line (background first).
 #pragma once
 
 #include <iosfwd>

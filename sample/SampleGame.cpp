@@ -15,6 +15,7 @@
 #include "sample/FrameArt.h"
 #include "sample/MapLayout.h"
 #include "sample/PackedWriter.h"
+#include "sample/SampleScript.h"
 
 namespace pellomir {
 
@@ -323,6 +324,9 @@ void WriteSampleGame(const std::string& folder)
     for (const NpcArchive& npc : NpcArchives())
         WriteFileBytes((tex / ArchiveName(npc.archiveNumber)).string(), Pack(NpcArchiveBytes(npc)));
     WriteFileBytes((tex / ArchiveName(382)).string(), Pack(FrameArchive()));
+
+    const std::string script = SampleScriptBytes();
+    WriteFileBytes((root / "script.txt").string(), ToBytes(script));
 }
 
 }  // namespace pellomir

@@ -55,7 +55,7 @@ const std::vector<std::string> ArchiveNames = {"1145.dtx.zip", "1147.dtx.zip", "
 // Every expected file and nothing else, and the same bytes from a second run.
 TEST_F(SampleGameTest, WritesTheSameFilesEveryTime)
 {
-    std::vector<std::string> expected = {"Orlavane.dat"};
+    std::vector<std::string> expected = {"Orlavane.dat", "script.txt"};
     for (const std::string& name : MapNames)
         expected.push_back("Map/" + name);
     for (const std::string& name : ArchiveNames)

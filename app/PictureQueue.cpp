@@ -1,0 +1,83 @@
+#include "app/PictureQueue.h"
+
+#include <new>
+
+#include "app/PreviewPicture.h"
+#include "platform/Error.h"
+
+namespace pellomir {
+
+PictureQueue::PictureQueue(unsigned workers, size_t capacity) : capacity_(capacity == 0 ? 1 : capacity)
+{
+    if (workers == 0) workers = 1;
+    threads_.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+PictureQueue::~PictureQueue()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void PictureQueue::RaiseFailure()
+{
+    if (!failure_.empty()) throw Error(failure_);
+}
+
+void PictureQueue::Push(PictureJob job)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_.size() < capacity_ || !failure_.empty(); });
+    RaiseFailure();
+    jobs_.push_back(std::move(job));
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void PictureQueue::Finish()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (jobs_.empty() && busy_ == 0) || !failure_.empty(); });
+    RaiseFailure();
+}
+
+void PictureQueue::Work()
+{
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        PictureJob job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++busy_;
+        lock.unlock();
+        changed_.notify_all();  // room for the next picture
+
+        std::string failure;
+        try {
+            SavePreviewPicture(job.surface, job.path, job.background, job.dialogue);
+        } catch (const Error& error) {
+            failure = error.what();
+        } catch (const std::bad_alloc&) {
+            failure = messages::OutOfMemory;
+        }
+
+        lock.lock();
+        --busy_;
+        if (failure.empty()) ++saved_;
+        else if (failure_.empty()) {
+            failure_ = failure;
+            jobs_.clear();  // the folder cannot be written: the rest would fail alike
+        }
+        lock.unlock();
+        changed_.notify_all();
+    }
+}
+
+}  // namespace pellomir

@@ -1,0 +1,22 @@
+// The preview saved as a picture: a PNG of the 800x480 surface that carries the scene's commands
+// in text chunks, so a picture found later still says which commands made it. The storyboard
+// saves its scenes this way, and so do `render` and the editor window.
+#pragma once
+
+#include <string>
+
+namespace pellomir {
+
+class Surface16;
+
+inline constexpr const char* kBackgroundKey = "Background";
+inline constexpr const char* kDialogueKey = "Dialogue";
+
+// Writes `surface` to `path` as a PNG with the text chunks "Background" and "Dialogue" (UTF-8),
+// each only when its command is not empty. The file appears complete or not at all (written under
+// a temporary name, then renamed over `path`). Raises "cannot write %s". Safe on any thread: it
+// touches no shared Qt state (QImage and the PNG writer are reentrant).
+void SavePreviewPicture(const Surface16& surface, const std::string& path, const std::string& background,
+                        const std::string& dialogue);
+
+}  // namespace pellomir

@@ -1,0 +1,87 @@
+// A writer's scenario script, read one line at a time so that a script of any length costs the
+// memory of one line: each line's number, its kind, and for the two scene commands its text in
+// UTF-8. No Qt, so the fuzz target can take it alone.
+//
+//   [EF BB BF] line (CR LF | LF) line (CR LF | LF) ... [a last line without LF]
+//
+// The game reads scripts as Shift-JIS; writers' editors often save UTF-8. Unless told which, the
+// reader decides at the first line holding a byte of 0x80 or above: valid UTF-8 makes the script
+// UTF-8, anything else Shift-JIS. A byte-order mark makes it UTF-8 at once. Commas, digits,
+// blanks and "bg" are the same bytes in both, and neither encoding puts such a byte inside a
+// character, so a line's kind is found on its bytes before any decoding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellomir {
+
+class Stream;
+
+enum class ScriptEncoding { Detect, ShiftJis, Utf8 };
+
+enum class ScriptLineKind {
+    Other,       // prose, comments, blank lines and the script's other commands: skipped
+    Background,  // the first field is "bg" (any case): meant as bg,MAP,X,Y
+    Dialogue,    // the first field is a number, and there are four fields or the second is a number too
+};
+
+// A scene command is a few hundred bytes; a longer line is kept only this far, so a line of
+// megabytes costs no more than this.
+inline constexpr size_t kMaxScriptLineBytes = 64 * 1024;
+
+struct ScriptLine {
+    int64_t number = 0;  // 1-based
+    ScriptLineKind kind = ScriptLineKind::Other;
+    // A scene command's text without the surrounding blanks, as UTF-8 (what does not decode is
+    // U+FFFD); empty for Other lines, which are never decoded.
+    std::string text;
+    // Why a scene command cannot be used as it stands (cut at the length cap, a NUL byte, bytes
+    // that are not valid in the script's encoding); empty when it can.
+    std::string problem;
+};
+
+class ScriptReader {
+public:
+    // Reads `stream` from its position to its end. `maxLineBytes` is the length cap (tests use
+    // small ones).
+    ScriptReader(Stream& stream, ScriptEncoding encoding, size_t maxLineBytes = kMaxScriptLineBytes);
+
+    // The next line, or false after the last one. Raises the stream's read error, and for a
+    // script that begins with a UTF-16 byte-order mark (no line of it would read as a command).
+    bool Next(ScriptLine& line);
+
+    // The script's encoding: Detect until a line decided it.
+    ScriptEncoding Encoding() const { return encoding_; }
+
+private:
+    bool ReadRawLine();  // the next line's bytes (at most the cap) into line_
+    bool Fill();
+
+    Stream& stream_;
+    ScriptEncoding encoding_;
+    size_t maxLineBytes_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
+    size_t end_ = 0;
+    bool atStart_ = true;
+    bool atEnd_ = false;
+    int64_t number_ = 0;
+    std::string line_;
+    bool cut_ = false;
+};
+
+// The kind of one line, its surrounding blanks already removed; see ScriptLineKind.
+ScriptLineKind ClassifyScriptLine(std::string_view line);
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+// With `allowCutEnd`, a sequence that is only incomplete at the very end is accepted.
+bool IsValidUtf8(std::string_view text, bool allowCutEnd = false);
+
+// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string SanitizeUtf8(std::string_view text);
+
+}  // namespace pellomir

@@ -1,0 +1,32 @@
+// A file written under a temporary name in its own folder and renamed over its final name only
+// when complete, so that no reader ever finds it half-written under the final name. An error or a
+// crash leaves at most the hidden temporary file, which the object removes when it can.
+#pragma once
+
+#include <string>
+
+namespace pellomir {
+
+class PendingFile {
+public:
+    // Creates the empty temporary file ".NAME.PID-N.tmp" beside `path` (permissions as for any
+    // new file); raises "cannot write %s" with `path`.
+    explicit PendingFile(std::string path);
+    ~PendingFile();  // removes the temporary file unless it was committed
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    const std::string& TempPath() const { return tempPath_; }
+
+    // Renames the temporary file over `path`, replacing a file of that name; raises
+    // "cannot write %s" with `path`.
+    void Commit();
+
+private:
+    std::string path_;
+    std::string tempPath_;
+    bool committed_ = false;
+};
+
+}  // namespace pellomir

@@ -1,0 +1,195 @@
+// The script reader: line splitting, kinds, encodings and the problems of damaged lines, on
+// scripts built from bytes in the test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ErrorOf.h"
+#include "app/ScriptReader.h"
+#include "platform/Stream.h"
+
+namespace pellomir {
+namespace {
+
+using Kind = ScriptLineKind;
+
+struct Read {
+    std::vector<ScriptLine> lines;
+    ScriptEncoding encoding;
+};
+
+Read ReadAll(const std::string& bytes, ScriptEncoding encoding = ScriptEncoding::Detect, size_t cap = kMaxScriptLineBytes)
+{
+    MemoryStream stream;
+    stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    ScriptReader reader(stream, encoding, cap);
+    Read read;
+    ScriptLine line;
+    while (reader.Next(line)) read.lines.push_back(line);
+    read.encoding = reader.Encoding();
+    return read;
+}
+
+TEST(ClassifyScriptLine, CommandsAreToldFromProseAndOtherCommands)
+{
+    struct Case {
+        const char* line;
+        Kind kind;
+    } cases[] = {
+        {"bg,100,4800,1920", Kind::Background},
+        {"BG,100,4800,1920", Kind::Background},      // the parser says what is wrong with it
+        {"bg ,1,2,3", Kind::Background},
+        {"bg,x,1,2", Kind::Background},
+        {"bg,1", Kind::Background},
+        {"bg", Kind::Other},
+        {"bgm,3", Kind::Other},
+        {"2,5,Guard,Hi", Kind::Dialogue},
+        {"2,5,Guard,a,b,c", Kind::Dialogue},
+        {"2,zz,Name,Text", Kind::Dialogue},         // four fields: meant as a dialogue
+        {"2,5,Guard", Kind::Dialogue},              // two numbers: a dialogue missing its text
+        {"2 ,5,Guard,Hi", Kind::Dialogue},
+        {"99999999999,5,A,B", Kind::Dialogue},      // too large, still a number
+        {"-1,$1F,A,B", Kind::Dialogue},
+        {"0x10,x2,A,B", Kind::Dialogue},
+        {"3,000 gold pieces", Kind::Other},         // prose that starts with a number
+        {"x,5,Guard,Hi", Kind::Other},
+        {"wait,30", Kind::Other},
+        {"; a comment, with commas", Kind::Other},
+        {"16", Kind::Other},
+        {"", Kind::Other},
+        {",,,", Kind::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClassifyScriptLine(c.line), c.kind) << c.line;
+}
+
+TEST(ScriptReader, SplitsLinesAndNumbersThem)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> texts;  // each line's text; Other lines read as ""
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"bg,1,2,3", {"bg,1,2,3"}},
+        {"bg,1,2,3\r\n2,5,A,B\r\n", {"bg,1,2,3", "2,5,A,B"}},
+        {"bg,1,2,3\n\nprose\n2,5,A,B", {"bg,1,2,3", "", "", "2,5,A,B"}},
+        {" \tbg,1,2,3 \t\r\n", {"bg,1,2,3"}},                 // surrounding blanks go
+        {"2,5,A,B\r\r\n", {"2,5,A,B\r"}},                      // only one CR belongs to the line end
+        {"2,5,A, B \n", {"2,5,A, B"}},
+    };
+    for (const Case& c : cases) {
+        const Read read = ReadAll(c.bytes);
+        ASSERT_EQ(read.lines.size(), c.texts.size()) << ::testing::PrintToString(c.bytes);
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            EXPECT_EQ(read.lines[i].number, static_cast<int64_t>(i + 1));
+            EXPECT_EQ(read.lines[i].text, c.texts[i]) << ::testing::PrintToString(c.bytes);
+            EXPECT_EQ(read.lines[i].problem, "");
+        }
+    }
+}
+
+TEST(ScriptReader, DetectsTheEncodingAndDecodesToUtf8)
+{
+    const std::string sjisName = "\x91\xBA\x90\x6C";  // 村人
+    struct Case {
+        std::string bytes;
+        ScriptEncoding asked;
+        ScriptEncoding found;
+        std::string text;  // of the last line
+    } cases[] = {
+        {"16,1," + sjisName + ",x", ScriptEncoding::Detect, ScriptEncoding::ShiftJis, "16,1,村人,x"},
+        {"16,1,村人,x", ScriptEncoding::Detect, ScriptEncoding::Utf8, "16,1,村人,x"},
+        {"\xEF\xBB\xBF" "16,1,村人,x", ScriptEncoding::Detect, ScriptEncoding::Utf8, "16,1,村人,x"},
+        {"\xEF\xBB\xBF" "bg,1,2,3", ScriptEncoding::Detect, ScriptEncoding::Utf8, "bg,1,2,3"},
+        {"bg,1,2,3\r\n", ScriptEncoding::Detect, ScriptEncoding::Detect, "bg,1,2,3"},
+        // the first line with a high byte decides, a prose line too
+        {"; 村人\n2,5," + sjisName + ",x", ScriptEncoding::Detect, ScriptEncoding::Utf8, "2,5,\uFFFD\uFFFD\uFFFDl,x"},
+        {"; " + sjisName + "\n2,5,村人,x", ScriptEncoding::Detect, ScriptEncoding::ShiftJis, ""},
+        {"16,1,村人,x", ScriptEncoding::ShiftJis, ScriptEncoding::ShiftJis, ""},
+        {"16,1," + sjisName + ",x", ScriptEncoding::Utf8, ScriptEncoding::Utf8, "16,1,\uFFFD\uFFFD\uFFFDl,x"},
+    };
+    for (const Case& c : cases) {
+        const Read read = ReadAll(c.bytes, c.asked);
+        ASSERT_FALSE(read.lines.empty());
+        EXPECT_EQ(read.encoding, c.found) << ::testing::PrintToString(c.bytes);
+        if (!c.text.empty()) {
+            EXPECT_EQ(read.lines.back().text, c.text) << ::testing::PrintToString(c.bytes);
+        }
+    }
+}
+
+TEST(ScriptReader, DamagedCommandLinesCarryTheirProblemAndProseIsLeftAlone)
+{
+    const std::string longText(100, 'x');
+    struct Case {
+        std::string bytes;
+        Kind kind;
+        std::string problem;
+    } cases[] = {
+        {"2,5,A," + longText, Kind::Dialogue, "the line is longer than 40 bytes"},
+        {"bg,1,2,3" + std::string(60, ' ') + "\n", Kind::Background, "the line is longer than 40 bytes"},
+        {"2,5,A,村村村村村村村村村村村村", Kind::Dialogue, "the line is longer than 40 bytes"},  // cut within a character
+        {"; " + longText, Kind::Other, ""},
+        {"prose" + longText + "\n2,5,A,B", Kind::Dialogue, ""},  // the rest of a cut line is skipped
+        {std::string("2,5,A,B\0C", 9), Kind::Dialogue, "the line holds a NUL byte"},
+        {std::string("; a\0", 4), Kind::Other, ""},
+        {"\xEF\xBB\xBF" "2,5,A,\xC3\x28", Kind::Dialogue, "the line is not valid UTF-8"},
+        {"2,5,A,\xFF", Kind::Dialogue, "the line is not valid Shift-JIS"},
+        {"2,5,A,\x82", Kind::Dialogue, "the line is not valid Shift-JIS"},
+        {"2,5,A,\x85\x40", Kind::Dialogue, "the line is not valid Shift-JIS"},
+    };
+    for (const Case& c : cases) {
+        const Read read = ReadAll(c.bytes, ScriptEncoding::Detect, 40);
+        ASSERT_FALSE(read.lines.empty());
+        EXPECT_EQ(read.lines.back().kind, c.kind) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(read.lines.back().problem, c.problem) << ::testing::PrintToString(c.bytes);
+        EXPECT_TRUE(IsValidUtf8(read.lines.back().text)) << ::testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(ScriptReader, LinesLongerThanTheReadBufferAreCutAtTheCap)
+{
+    const std::string huge = "2,5,A," + std::string(300 * 1024, 'y') + "\r\n2,5,B,C\r\n";
+    const Read read = ReadAll(huge);
+    ASSERT_EQ(read.lines.size(), 2u);
+    EXPECT_EQ(read.lines[0].text.size(), kMaxScriptLineBytes);
+    EXPECT_EQ(read.lines[0].problem, "the line is longer than 65536 bytes");
+    EXPECT_EQ(read.lines[1].text, "2,5,B,C");
+    EXPECT_EQ(read.lines[1].number, 2);
+}
+
+TEST(ScriptReader, Utf16IsRefused)
+{
+    for (const std::string& bytes : {std::string("\xFF\xFE" "b\0g\0", 6), std::string("\xFE\xFF\0b\0g", 6)})
+        EXPECT_EQ(testing::ErrorOf([&] { ReadAll(bytes); }), "the script is UTF-16 text; save it as Shift-JIS or UTF-8");
+}
+
+TEST(Utf8, WellFormedTextOnly)
+{
+    struct Case {
+        std::string text;
+        bool valid;
+        bool validIfCut;
+        std::string sanitized;
+    } cases[] = {
+        {"", true, true, ""},
+        {"aé村🙂", true, true, "aé村🙂"},
+        {"\xC0\xAF", false, false, "\uFFFD\uFFFD"},            // overlong
+        {"\xE0\x80\xAF", false, false, "\uFFFD\uFFFD\uFFFD"},  // overlong
+        {"\xED\xA0\x80", false, false, "\uFFFD\uFFFD\uFFFD"},  // surrogate
+        {"\xF4\x90\x80\x80", false, false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"a\xE6\x9D", false, true, "a\uFFFD"},                 // cut at the end
+        {"\xE6\x9D" "a", false, false, "\uFFFD" "a"},
+        {"\x80", false, false, "\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(IsValidUtf8(c.text, true), c.validIfCut) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(SanitizeUtf8(c.text), c.sanitized) << ::testing::PrintToString(c.text);
+    }
+}
+
+}  // namespace
+}  // namespace pellomir

@@ -1,0 +1,72 @@
+// A pending file appears under its name complete or not at all.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ErrorOf.h"
+#include "TempFolder.h"
+#include "platform/PendingFile.h"
+
+namespace pellomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST(PendingFile, CommitReplacesTheFileAndAnAbandonedOneLeavesNothing)
+{
+    testing::TempFolder folder("pellomir-pending");
+    const std::string path = folder.Path() + "scene.png";
+    std::ofstream(path) << "old";
+    {
+        PendingFile file(path);
+        EXPECT_EQ(file.TempPath().rfind(folder.Path() + ".scene.png.", 0), 0u) << file.TempPath();
+        std::ofstream(file.TempPath()) << "half";
+        EXPECT_EQ(Contents(path), "old");
+    }
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"scene.png"});
+    EXPECT_EQ(Contents(path), "old");
+
+    PendingFile a(path), b(path);  // two writers of one name never share a temporary file
+    EXPECT_NE(a.TempPath(), b.TempPath());
+    std::ofstream(a.TempPath()) << "new";
+    a.Commit();
+    EXPECT_EQ(Contents(path), "new");
+    // Permissions as for any new file, so others can read what was written for them.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(PendingFile, FailuresNameTheFinalFile)
+{
+    testing::TempFolder folder("pellomir-pending");
+    EXPECT_EQ(testing::ErrorOf([&] { PendingFile(folder.Path() + "missing/x.png"); }),
+              "cannot write " + folder.Path() + "missing/x.png");
+    fs::create_directories(folder.Path() + "taken.png");
+    PendingFile file(folder.Path() + "taken.png");
+    EXPECT_EQ(testing::ErrorOf([&] { file.Commit(); }), "cannot write " + folder.Path() + "taken.png");
+}
+
+}  // namespace
+}  // namespace pellomir
