@@ -68,7 +68,14 @@ DialogueStepInput DialogueInputFor(const DialogueCommandArgs& args, Scenario& sc
     input.text = args.text;
     const CharacterEntry& character = CharacterAt(*index);
     if (character.IsNpc()) {
-        const int line = scenario.NpcDefs().IndexOfName(Format("%d", args.imageNumber));
+        // The picker's item for the id: the first table line whose id converts to it (a line
+        // "007=..." answers for 7), as the picker's own commands carry ids converted.
+        int32_t line = -1;
+        const StringList& table = scenario.NpcDefs();
+        for (int32_t i = 0; i < table.Count() && line < 0; ++i) {
+            int32_t id = 0;
+            if (TryStrToInt(table.Names(i), id) && id == args.imageNumber) line = i;
+        }
         if (line < 0) throw Error(Format("NPC id %d is not in the NPC table", args.imageNumber));
         input.imageItemIndex = line;
         input.image = scenario.GetCharaImage(character.number, args.imageNumber);

@@ -1,19 +1,29 @@
 #include "app/UMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QWindow>
 
+#include "app/Commands.h"
 #include "app/Preview.h"
+#include "app/PreviewPicture.h"
+#include "app/SceneInputs.h"
+#include "app/ScriptReader.h"
 #include "app/PreviewImage.h"
 #include "app/TextCheck.h"
 #include "formats/D2m.h"
 #include "formats/Dtx.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/StrToInt.h"
 #include "scenario/Characters.h"
 #include "scenario/MapList.h"
 #include "scenario/Scenario.h"
@@ -151,6 +161,20 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     connect(ui_->edCharaName, &QLineEdit::textChanged, this, [this] { Guarded([this] { UpdateTextCheck(); }); });
     UpdateTextCheck();
 
+    const auto paste = [this] { Guarded([this] { PasteCommands(); }); };
+    connect(ui_->btnCharaPaste, &QPushButton::clicked, this, paste);
+    connect(ui_->btnMapPaste, &QPushButton::clicked, this, paste);
+    auto* pasteKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+V")), this);
+    connect(pasteKey, &QShortcut::activated, this, paste);
+
+    auto* copyPicture = new QAction(QStringLiteral("Copy picture"), preview);
+    connect(copyPicture, &QAction::triggered, this, [this] { Guarded([this] { CopyPicture(); }); });
+    auto* savePicture = new QAction(QStringLiteral("Save picture…"), preview);
+    connect(savePicture, &QAction::triggered, this, [this] { Guarded([this] { SavePicture(); }); });
+    preview->addAction(copyPicture);
+    preview->addAction(savePicture);
+    preview->setContextMenuPolicy(Qt::ActionsContextMenu);
+
     // Keyboard preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -273,24 +297,41 @@ void TfrmEditor::SetScrollRange(QScrollBar& bar, int32_t maximum, int32_t positi
 
 void TfrmEditor::SelectMapItemQuietly(int index)
 {
+    if (ui_->cbMapList->currentIndex() == index) return;
     const QSignalBlocker quiet(ui_->cbMapList);
     ui_->cbMapList->setCurrentIndex(index);
+}
+
+std::unique_ptr<TD2m> TfrmEditor::OpenMapItem(int index)
+{
+    auto map = std::make_unique<TD2m>();
+    map->Open(MapFilePath(EditorGamePath_, ui_->cbMapList->itemData(index).toByteArray().toStdString()));
+    return map;
 }
 
 void TfrmEditor::cbMapListChange()
 {
     const int index = ui_->cbMapList->currentIndex();
     if (index < 0) return;
-    const std::string name = ui_->cbMapList->itemData(index).toByteArray().toStdString();
+    std::unique_ptr<TD2m> map;
     try {
-        FMap->Open(MapFilePath(EditorGamePath_, name));
+        map = OpenMapItem(index);
     } catch (...) {
         // The list shows the map that is loaded, so the next background command names the map
         // on the preview; the view stays as it was.
         SelectMapItemQuietly(loadedMapIndex_);
         throw;
     }
+    ShowLoadedMap(index, std::move(map));
+}
+
+// The loaded map becomes the window's, its item the list's choice, and the view starts at its
+// centre with the scroll ranges fitted to it.
+void TfrmEditor::ShowLoadedMap(int index, std::unique_ptr<TD2m> map)
+{
+    FMap = std::move(map);
     loadedMapIndex_ = index;
+    SelectMapItemQuietly(index);
 
     const int32_t rangeX = Wrap32(int64_t{FMap->Width} * kCellPixelsX);
     const int32_t rangeY = Wrap32(int64_t{FMap->Height} * kCellPixelsY);
@@ -441,9 +482,117 @@ void TfrmEditor::Redraw()
                        commands);
     } catch (...) {
         show();
+        shownBackground_.clear();
+        shownDialogue_.clear();
         throw;
     }
     show();
+    shownBackground_ = mapIndex >= 0 ? commands.background : std::string();
+    shownDialogue_ = hasDialogue ? commands.dialogue : std::string();
+}
+
+// Each line of the clipboard that is a background or a dialogue command sets the controls to it;
+// the window then redraws. A line that cannot be used changes nothing and is named in one
+// message after the rest were applied.
+void TfrmEditor::PasteCommands()
+{
+    const QStringList lines =
+        QGuiApplication::clipboard()->text().split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+    std::vector<std::string> problems;
+    bool applied = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::string line = lines[i].trimmed().toStdString();
+        if (line.empty()) continue;
+        try {
+            switch (ClassifyScriptLine(line)) {
+            case ScriptLineKind::Background: PasteBackground(line); break;
+            case ScriptLineKind::Dialogue: PasteDialogue(line); break;
+            case ScriptLineKind::Other:
+                throw Error("it is neither a background command bg,MAP,X,Y nor a dialogue command "
+                            "CHARA,IMAGE,NAME,TEXT");
+            }
+            applied = true;
+        } catch (const std::exception& error) {
+            constexpr size_t kShown = 60;
+            const std::string shown = line.size() > kShown ? line.substr(0, kShown) + "…" : line;
+            problems.push_back(Format("Line %d, %s: ", static_cast<int>(i + 1), shown.c_str()) + MessageOf(error));
+        }
+    }
+    if (!applied && problems.empty()) throw Error("The clipboard holds no background or dialogue command");
+    if (applied) {
+        try {
+            Redraw();
+        } catch (const std::exception& error) {
+            problems.push_back(MessageOf(error));
+        }
+    }
+    if (!problems.empty()) {
+        std::string message;
+        for (const std::string& problem : problems) message += (message.empty() ? "" : "\n") + problem;
+        throw Error(message);
+    }
+}
+
+void TfrmEditor::PasteBackground(const std::string& line)
+{
+    const BackgroundCommandArgs args = ParseBackgroundCommand(line);
+    int index = -1;
+    for (int i = 0; i < ui_->cbMapList->count() && index < 0; ++i) {
+        int32_t number = 0;
+        const std::string name = ui_->cbMapList->itemData(i).toByteArray().toStdString();
+        if (TryStrToInt(MapNumberText(name), number) && number == args.mapNumber) index = i;
+    }
+    if (index < 0) throw Error(Format("no map numbered %d is in the map list", args.mapNumber));
+    // Checked on the loaded map before anything changes.
+    std::unique_ptr<TD2m> map = OpenMapItem(index);
+    const int32_t rangeX = Wrap32(int64_t{map->Width} * kCellPixelsX);
+    const int32_t rangeY = Wrap32(int64_t{map->Height} * kCellPixelsY);
+    if (args.viewX < 0 || args.viewX > rangeX || args.viewY < 0 || args.viewY > rangeY)
+        throw Error(Format("the view %d,%d lies outside the map, whose view runs from 0,0 to %d,%d", args.viewX,
+                           args.viewY, rangeX, rangeY));
+    ShowLoadedMap(index, std::move(map));
+    MoveViewTo(args.viewX, args.viewY);
+}
+
+void TfrmEditor::PasteDialogue(const std::string& line)
+{
+    // Checked (and its archive loaded) before anything changes.
+    const DialogueStepInput input = DialogueInputFor(ParseDialogueCommand(line), scenario_);
+    {
+        const QSignalBlocker quiet(ui_->cbChara);
+        ui_->cbChara->setCurrentIndex(input.charaIndex);
+    }
+    cbCharaChange();
+    if (input.imageItemIndex < 0 || input.imageItemIndex >= ui_->cbImage->count())
+        throw Error(Format("the image list has no item %d", input.imageItemIndex));
+    ui_->cbImage->setCurrentIndex(input.imageItemIndex);
+    ui_->edCharaName->setText(QString::fromStdString(input.name));
+    QString text = QString::fromStdString(input.text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ui_->txtCharaText->setPlainText(text);
+}
+
+void TfrmEditor::CopyPicture()
+{
+    const QImage picture(reinterpret_cast<const uchar*>(surface_.Data()), surface_.Width(), surface_.Height(),
+                         static_cast<qsizetype>(surface_.BytesPerLine()), QImage::Format_RGB16);
+    QGuiApplication::clipboard()->setImage(picture.convertToFormat(QImage::Format_RGB32));
+}
+
+void TfrmEditor::SavePictureAs(const std::string& path) const
+{
+    SavePreviewPicture(surface_, path, shownBackground_, shownDialogue_);
+}
+
+void TfrmEditor::SavePicture()
+{
+    QFileDialog dialog(this, QStringLiteral("Save picture"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PNG pictures (*.png)"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.selectFile(QStringLiteral("scene.png"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    SavePictureAs(dialog.selectedFiles().first().toStdString());
 }
 
 }  // namespace pellomir

@@ -43,6 +43,10 @@ public:
                QWidget* parent = nullptr);
     ~TfrmEditor() override;
 
+    // What "Save picture…" does once a file is named: the preview as a PNG that carries the
+    // commands of the scene it shows. Raises the writer's message.
+    void SavePictureAs(const std::string& path) const;
+
     const std::string& EditorGamePath() const { return EditorGamePath_; }
     const Surface16& PreviewSurface() const { return surface_; }
     int32_t ViewX() const { return FViewX; }
@@ -71,6 +75,13 @@ private:
     void MoveViewTo(int32_t x, int32_t y);
     void RedrawWhileMoving();
     void UpdateTextCheck();
+    void PasteCommands();
+    void PasteBackground(const std::string& line);
+    void PasteDialogue(const std::string& line);
+    void CopyPicture();
+    void SavePicture();
+    std::unique_ptr<TD2m> OpenMapItem(int index);
+    void ShowLoadedMap(int index, std::unique_ptr<TD2m> map);
 
     void AttachScrollChange();
     void DetachScrollChange();
@@ -95,6 +106,10 @@ private:
 
     // The map list item whose map FMap holds (-1: none), so that a failed choice can go back.
     int loadedMapIndex_ = -1;
+    // The commands of the scene the preview shows (empty for a step the last redraw skipped).
+    std::string shownBackground_;
+    std::string shownDialogue_;
+
     // A drag on the preview: where it started, and the view point then.
     bool dragging_ = false;
     QPoint dragOrigin_;

@@ -59,6 +59,19 @@ TEST(ParseCommands, ReadBackWhatTheEditorWrites)
     EXPECT_EQ(plain.text, "a,b\r\n");
 }
 
+// Whatever the memo holds comes back from its command byte for byte (a name with a comma
+// cannot: the command's fields are split at commas).
+TEST(ParseCommands, TextsReadBackByteForByte)
+{
+    const char* texts[] = {"", "Hi", "Hi there\r\nBye", "\"hi\"", "\"a b\"", "\"a b", "a b\"", "\" \"", "\"",
+                           "\"\"", "end\r\n", "\r\n\r\n", "x,y,\"z w\"", "全角\u3000空白"};
+    for (const char* text : texts) {
+        const DialogueCommandArgs back = ParseDialogueCommand(DialogueCommand(16, 7, "Big Bob", text));
+        EXPECT_EQ(back.name, "Big Bob") << text;
+        EXPECT_EQ(back.text, text);
+    }
+}
+
 TEST(ParseCommands, MalformedCommandsRaise)
 {
     for (const char* command : {"bg,1,2", "BG,1,2,3", "bg,1,2,3,4", "bg,x,2,3"})

@@ -482,6 +482,98 @@ TEST_F(EditorTest, TheTextCheckCountsTheLinesThePreviewDraws)
     EXPECT_EQ(editor.Text("edCharaCommand"), "2,0,Zoë,\"旅の方 ♥\"");
 }
 
+// Sets the clipboard and pastes with the window's key.
+void Paste(Editor& editor, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    editor.Press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+TEST_F(EditorTest, CopiedCommandsPasteBackToTheSameSceneByteForByte)
+{
+    // A map scene and a dialogue scene, then an NPC scene, each built by hand in one window and
+    // pasted into another.
+    struct Scene {
+        const char* map;
+        int dx;
+        int chara;
+        int image;
+        QString name;
+        QString text;
+    } scenes[] = {
+        {"0900.d2m.zip", -333, 6, 1, "Hapsa", "Two lines,\nthe second \"quoted\""},
+        {"0120.d2m.zip", 17, 8, 3, "Big Bob", "\"no-space\"\n\n"},
+    };
+    for (const Scene& scene : scenes) {
+        Editor source(Game());
+        source.Choose("cbMapList", scene.map);
+        source.Bar("sbHor").setValue(source.Bar("sbHor").value() + scene.dx);
+        source.Choose("cbChara", scene.chara);
+        source.Choose("cbImage", scene.image);
+        source.Get<QLineEdit>("edCharaName").setText(scene.name);
+        source.Get<QPlainTextEdit>("txtCharaText").setPlainText(scene.text);
+        source.Press(Qt::Key_F5);
+        const std::string commands = source.Text("edMapCommand") + "\r\n" + source.Text("edCharaCommand") + "\r\n";
+
+        Editor target(Game());
+        Paste(target, QString::fromStdString(commands));
+        EXPECT_TRUE(target.messages.empty()) << (target.messages.empty() ? "" : target.messages[0]);
+        EXPECT_EQ(target.Text("edMapCommand") + "\r\n" + target.Text("edCharaCommand") + "\r\n", commands);
+        EXPECT_TRUE(target.Window().PreviewSurface() == source.Window().PreviewSurface()) << scene.map;
+        EXPECT_EQ(target.List("cbMapList").currentText(), scene.map);
+        EXPECT_EQ(target.List("cbImage").currentIndex(), scene.image);
+        EXPECT_EQ(target.Get<QPlainTextEdit>("txtCharaText").toPlainText(), scene.text);
+    }
+}
+
+TEST_F(EditorTest, ALineThatIsNoUsableCommandChangesNothingAndIsNamed)
+{
+    Editor editor(Game());
+    Paste(editor, "bg,120,96,48\njust prose\nbg,100,99999,0\n2,999,Guard,Hi\nbg,777,0,0\n");
+    ASSERT_EQ(editor.messages.size(), 1u);
+    const std::string& message = editor.messages[0];
+    EXPECT_NE(message.find("Line 2, just prose: it is neither"), std::string::npos) << message;
+    EXPECT_NE(message.find("Line 3, bg,100,99999,0: the view 99999,0 lies outside the map"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Line 4, 2,999,Guard,Hi: image 999 is not in 0421.dtx.zip"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Line 5, bg,777,0,0: no map numbered 777"), std::string::npos) << message;
+    // The good line was applied and drawn; the bad ones changed nothing.
+    EXPECT_EQ(editor.List("cbMapList").currentText(), "0120.d2m.zip");
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,120,96,48");
+    EXPECT_EQ(editor.List("cbChara").currentIndex(), -1);
+
+    Paste(editor, "");
+    EXPECT_EQ(editor.messages.back(), "The clipboard holds no background or dialogue command.");
+}
+
+TEST_F(EditorTest, ASavedPictureCarriesTheCommandsOfItsScene)
+{
+    Editor editor(Game());
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    editor.Choose("cbChara", 2);
+    editor.Choose("cbImage", 5);
+    editor.Get<QLineEdit>("edCharaName").setText("Guard");
+    editor.Press(Qt::Key_F5);
+    testing::TempFolder out("pellomir-editor");
+    editor.Window().SavePictureAs(out.Path() + "scene.png");
+    const QImage saved(QString::fromStdString(out.Path() + "scene.png"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.text("Background"), "bg,100,4800,1920");
+    EXPECT_EQ(saved.text("Dialogue"), "2,5,Guard,");
+    const Surface16& surface = editor.Window().PreviewSurface();
+    EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB16)
+                == QImage(reinterpret_cast<const uchar*>(surface.Data()), 800, 480, 1600, QImage::Format_RGB16));
+
+    // A new character without an image: the picture shows no dialogue, and says none.
+    editor.Choose("cbChara", 3);
+    editor.Press(Qt::Key_F5);
+    editor.Window().SavePictureAs(out.Path() + "map.png");
+    const QImage map(QString::fromStdString(out.Path() + "map.png"));
+    EXPECT_EQ(map.text("Background"), "bg,100,4800,1920");
+    EXPECT_EQ(map.text("Dialogue"), "");
+}
+
 TEST(ErrorMessageTest, AFullStopFollowsALastByteThatSortsAfterThePoint)
 {
     const std::pair<const char*, const char*> cases[] = {
