@@ -2,6 +2,7 @@
 // lines of text, including putting the picture on the screen widget, measured in frames of a
 // 60 Hz display, with its parts (map, portrait and frame, text, display) beside it. Wall time:
 // Qt converts large pictures on a pool of threads, which a CPU time of the main thread misses.
+// Beside it, the text check that runs at every keystroke.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "SampleGameFolder.h"
 #include "app/Preview.h"
 #include "app/PreviewImage.h"
+#include "app/TextCheck.h"
 #include "app/TextPainter.h"
 #include "app/UMain.h"
 #include "formats/D2m.h"
@@ -119,6 +121,15 @@ void TextPart(benchmark::State& state)
     }
 }
 
+// What each keystroke in the name or the text costs: the text check of a 20-line text.
+void TextCheckPerKeystroke(benchmark::State& state)
+{
+    QString text;
+    for (int line = 0; line < 20; ++line)
+        text += QStringLiteral("Line %1: the caravan leaves at dawn, 旅の方、お気をつけて。\r\n").arg(line);
+    for (auto _ : state) benchmark::DoNotOptimize(CheckDialogueText(QString::fromUtf8(kName), text).lines);
+}
+
 void DisplayPart(benchmark::State& state)
 {
     Fixture& f = Shared();
@@ -140,7 +151,7 @@ int main(int argc, char** argv)
     fixture = std::make_unique<Fixture>();
     const std::pair<const char*, void (*)(benchmark::State&)> benches[] = {
         {"redraw", Redraw},         {"redraw_map", MapPart},       {"redraw_portrait_frame", PortraitAndFramePart},
-        {"redraw_text", TextPart}, {"redraw_display", DisplayPart},
+        {"redraw_text", TextPart}, {"redraw_display", DisplayPart}, {"text_check", TextCheckPerKeystroke},
     };
     for (const auto& [name, function] : benches)
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
@@ -156,6 +167,7 @@ int main(int argc, char** argv)
     std::printf("parts in frames: map %.3f, portrait and frame %.3f, text %.3f, display %.3f\n", frames("redraw_map"),
                 frames("redraw_portrait_frame"), frames("redraw_text"), frames("redraw_display"));
     if (frames("redraw") >= 0) PrintFigure("redraw_frames", frames("redraw"), "<= 0.25");
+    if (frames("text_check") >= 0) PrintFigure("text_check_frames", frames("text_check"), "<= 0.1");
     fixture.reset();
     return 0;
 }
