@@ -22,40 +22,70 @@ using d2m::CellsPerBlock;
 // A cell's colour is a 16-bit RGB565 value, or this for a cell that draws nothing.
 constexpr uint32_t NoColour = 0x10000;
 
+// Each field's mean, halves rounded up.
+template <typename Count>
+uint16_t MeanOf(Count red, Count green, Count blue, Count count)
+{
+    if (count == 1) return static_cast<uint16_t>(red << 11 | green << 5 | blue);
+    const Count half = count / 2;
+    return static_cast<uint16_t>((red + half) / count << 11 | (green + half) / count << 5 | (blue + half) / count);
+}
+
+// Per pixel: the fields of the colours added, and how many. 32-bit counters unless a pixel could
+// gather enough cells to overflow them.
+template <typename Count>
 struct Sum {
-    uint64_t red = 0, green = 0, blue = 0, count = 0;
+    Count red = 0, green = 0, blue = 0, count = 0;
 
-    void Add(uint32_t colour, uint64_t times = 1)
+    void Add(uint32_t colour)
     {
-        red += (colour >> 11) * times;
-        green += (colour >> 5 & 0x3F) * times;
-        blue += (colour & 0x1F) * times;
-        count += times;
+        red += colour >> 11;
+        green += colour >> 5 & 0x3F;
+        blue += colour & 0x1F;
+        ++count;
     }
 
-    // Each field's mean, halves rounded up.
-    uint16_t Mean() const
-    {
-        const uint64_t half = count / 2;
-        return static_cast<uint16_t>((red + half) / count << 11 | (green + half) / count << 5 | (blue + half) / count);
-    }
+    uint16_t Mean() const { return MeanOf(red, green, blue, count); }
 };
 
-// The mean of every pixel of every run; a histogram of palette indices first, so each pixel costs
-// one increment.
+// The mean of every pixel of every run. Palette indices are counted first, in four histograms side
+// by side so that a stretch of one index does not wait on one counter; each stays below 2^32, as
+// every run is shorter than 2^31 and they are emptied before they could overflow.
 uint32_t ImageColour(const TD2mPanelImage& image)
 {
-    std::array<uint64_t, 256> counts{};
+    std::array<std::array<uint32_t, 256>, 4> counts{};
+    std::array<uint64_t, 256> totals{};
+    uint64_t pending = 0;
+    auto flush = [&] {
+        for (size_t i = 0; i < 256; ++i) totals[i] += uint64_t{counts[0][i]} + counts[1][i] + counts[2][i] + counts[3][i];
+        counts = {};
+        pending = 0;
+    };
     const uint8_t* pool = image.PixelData.data();
     for (const TD2mBlock& run : image.Runs) {
         if (run.Length <= 0) continue;
+        if (pending + static_cast<uint64_t>(run.Length) > UINT32_MAX) flush();
+        pending += static_cast<uint64_t>(run.Length);
         const uint8_t* pixels = pool + run.PixelStart;
-        for (int32_t j = 0; j < run.Length; ++j) ++counts[pixels[j]];
+        int32_t j = 0;
+        for (; j + 4 <= run.Length; j += 4) {
+            ++counts[0][pixels[j]];
+            ++counts[1][pixels[j + 1]];
+            ++counts[2][pixels[j + 2]];
+            ++counts[3][pixels[j + 3]];
+        }
+        for (; j < run.Length; ++j) ++counts[0][pixels[j]];
     }
-    Sum sum;
-    for (size_t i = 0; i < counts.size(); ++i)
-        if (counts[i] != 0) sum.Add(image.Palette[i], counts[i]);
-    return sum.count == 0 ? NoColour : sum.Mean();
+    flush();
+    uint64_t red = 0, green = 0, blue = 0, count = 0;
+    for (size_t i = 0; i < 256; ++i) {
+        const uint64_t colour = image.Palette[i];
+        red += (colour >> 11) * totals[i];
+        green += (colour >> 5 & 0x3F) * totals[i];
+        blue += (colour & 0x1F) * totals[i];
+        count += totals[i];
+    }
+    return count == 0 ? NoColour : MeanOf(red, green, blue, count);
 }
 
 // The colour each cell id gets from one panel image list: that of its first image with the Id,
@@ -162,25 +192,18 @@ private:
     int64_t uEnd_ = 0, vEnd_ = 0;
 };
 
-}  // namespace
+// The part of the box the ground can reach: columns [left, left + width), rows [top, top + height).
+struct Picture {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+};
 
-TD2mOverview DrawOverview(const TD2m& map, int32_t boxWidth, int32_t boxHeight)
+template <typename Count>
+void Paint(const TD2m& map, const d2m::OverviewScale& scale, const Picture& picture, CellColours& cells,
+           Surface16& surface)
 {
-    TD2mOverview overview{Surface16(boxWidth, boxHeight),
-                          d2m::OverviewScale::Fit(map.Width, map.Height, map.BlocksY, boxWidth, boxHeight)};
-    const d2m::OverviewScale& scale = overview.scale;
-    Surface16& surface = overview.pixels;
-    if (scale.num == 0) return overview;
+    const int32_t width = picture.width, height = picture.height;
+    std::vector<Sum<Count>> sums(static_cast<size_t>(width) * static_cast<size_t>(height));
 
-    // The picture, num pixels wide and num / 2 high (a half row counts), is all that can show
-    // anything: the ground box ends at its edges. It lies inside the box; the clamps only guard.
-    const int32_t left = scale.left, top = scale.top;
-    const int32_t width = static_cast<int32_t>(std::min<int64_t>(scale.num, surface.Width() - left));
-    const int32_t height = static_cast<int32_t>(std::min<int64_t>((scale.num + 1) / 2, surface.Height() - top));
-    if (width <= 0 || height <= 0) return overview;
-    std::vector<Sum> sums(static_cast<size_t>(width) * static_cast<size_t>(height));
-
-    CellColours cells(map);
     const int64_t uEnd = cells.UEnd(), vEnd = cells.VEnd();
     if (uEnd > 0 && vEnd > 0) {
         // columnOf[u + v] is the picture column of the anchors with that u + v; rowOf[v - u + uEnd - 1]
@@ -189,10 +212,10 @@ TD2mOverview DrawOverview(const TD2m& map, int32_t boxWidth, int32_t boxHeight)
         std::vector<int64_t> columnOf(diagonals), rowOf(diagonals);
         for (size_t k = 0; k < diagonals; ++k) {
             const d2m::Point64 anchor = d2m::CellMapAnchor64(static_cast<int64_t>(k), 0, map.BlocksY);
-            const int64_t column = scale.OverviewX(anchor.x) - left;
+            const int64_t column = scale.OverviewX(anchor.x) - picture.left;
             columnOf[k] = column >= 0 && column < width ? column : -1;
             const d2m::Point64 rowAnchor = d2m::CellMapAnchor64(uEnd - 1, static_cast<int64_t>(k), map.BlocksY);
-            const int64_t row = scale.OverviewY(rowAnchor.y) - top;
+            const int64_t row = scale.OverviewY(rowAnchor.y) - picture.top;
             rowOf[k] = row >= 0 && row < height ? row * width : -1;
         }
         for (int64_t by = 0; by * CellsPerBlock < vEnd; ++by) {
@@ -222,11 +245,11 @@ TD2mOverview DrawOverview(const TD2m& map, int32_t boxWidth, int32_t boxHeight)
     }
 
     std::vector<int64_t> mapX(static_cast<size_t>(width));
-    for (int32_t i = 0; i < width; ++i) mapX[static_cast<size_t>(i)] = scale.MapX(left + i);
+    for (int32_t i = 0; i < width; ++i) mapX[static_cast<size_t>(i)] = scale.MapX(picture.left + i);
     for (int32_t j = 0; j < height; ++j) {
-        const int64_t mapY = scale.MapY(top + j);
-        uint16_t* target = surface.Row(top + j) + left;
-        const Sum* sum = &sums[static_cast<size_t>(j) * static_cast<size_t>(width)];
+        const int64_t mapY = scale.MapY(picture.top + j);
+        uint16_t* target = surface.Row(picture.top + j) + picture.left;
+        const Sum<Count>* sum = &sums[static_cast<size_t>(j) * static_cast<size_t>(width)];
         for (int32_t i = 0; i < width; ++i) {
             if (sum[i].count != 0) {
                 target[i] = sum[i].Mean();
@@ -237,6 +260,31 @@ TD2mOverview DrawOverview(const TD2m& map, int32_t boxWidth, int32_t boxHeight)
             if (colour != NoColour) target[i] = static_cast<uint16_t>(colour);
         }
     }
+}
+
+}  // namespace
+
+TD2mOverview DrawOverview(const TD2m& map, int32_t boxWidth, int32_t boxHeight)
+{
+    TD2mOverview overview{Surface16(boxWidth, boxHeight),
+                          d2m::OverviewScale::Fit(map.Width, map.Height, map.BlocksY, boxWidth, boxHeight)};
+    const d2m::OverviewScale& scale = overview.scale;
+    Surface16& surface = overview.pixels;
+    if (scale.num == 0) return overview;
+
+    // The picture is num pixels wide and num / 2 high (a half row counts): the ground box ends at
+    // its edges, so nothing outside it can show. It lies inside the box; the clamps only guard.
+    Picture picture{scale.left, scale.top, 0, 0};
+    picture.width = static_cast<int32_t>(std::min<int64_t>(scale.num, surface.Width() - picture.left));
+    picture.height = static_cast<int32_t>(std::min<int64_t>((scale.num + 1) / 2, surface.Height() - picture.top));
+    if (picture.width <= 0 || picture.height <= 0) return overview;
+
+    CellColours cells(map);
+    // A field of a pixel's sum grows by at most 63 per cell.
+    if (__int128{cells.UEnd()} * cells.VEnd() <= UINT32_MAX / 64)
+        Paint<uint32_t>(map, scale, picture, cells, surface);
+    else
+        Paint<uint64_t>(map, scale, picture, cells, surface);
     return overview;
 }
 
