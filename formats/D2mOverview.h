@@ -13,16 +13,18 @@
 //     (u mod 13, v mod 13) of block (u div 13, v div 13) when that block and that cell exist. A
 //     cell draws when its PanelId is not 0 and the image DrawPlan would pick for it (the block's
 //     own list if it has one, else the shared list; the first image with that Id) has a pixel.
-//     Its colour is the mean of all its image's pixels, every pixel of every run (overlaps
-//     counted twice), the red, green and blue fields of RGB565 averaged apart, halves rounded up.
+//     Its colour is the mean of all its image's pixels, every pixel of every run (where runs
+//     overlap, once per run), the red, green and blue fields of RGB565 averaged apart, halves
+//     rounded up.
 //   - A pixel that holds the anchor of drawing cells (OverviewPoint of the anchor) shows the mean
 //     of their colours, rounded the same way.
 //   - Any other pixel shows the colour of the drawing cell whose diamond (d2m::InDiamond) holds
-//     the map pixel MapPoint gives for it; black when no drawing cell does.
+//     the map pixel that holds the pixel's centre (MapPoint); black when no drawing cell does.
 // So an overview smaller than the map averages a few cells per pixel (a road one cell wide stays a
 // line, a wood shows its canopies' green), and one larger shows each cell as a flat diamond.
 // Objects that reach beyond their cell count with their own cell only; PixelHeight and the
-// preview's culling play no part. Positions are exact (64-bit and wider), never wrapped.
+// preview's culling play no part. Positions are exact (64-bit and wider), never wrapped or
+// saturated as the two conversions' 32-bit results are.
 #pragma once
 
 #include <cstdint>

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& [width, height] : {std::pair{96, 30}, std::pair{20, 70}, std::pair{1, 1}}) {
         const TD2mOverview overview = DrawOverview(map, width, height);
         for (const int32_t edge : {INT32_MIN, 0, INT32_MAX}) {
-            overview.OverviewPoint(edge, -edge - 1);
-            overview.MapPoint(edge, -edge - 1);
+            overview.OverviewPoint(edge, ~edge);
+            overview.MapPoint(edge, ~edge);
         }
     }
     return 0;

@@ -92,6 +92,8 @@ TEST(D2mOverview, Conversions)
         {{-48, 7464}, {70, 57}},       // the left corner of the map's diamond
         {{14352, 264}, {185, 0}},      // the top corner
         {{14400, 7200}, {185, 55}},    // the editor's first view point
+        {{14000, 6960}, {182, 53}},    // the preview's first and last pixel there: 7 x 5
+        {{14799, 7439}, {188, 57}},    // overview pixels
         {{0, 0}, {70, -3}},            // the scroll ranges' ends: the partial last block row
         {{28800, 14400}, {300, 112}},  // puts the ground 264 pixels lower
         {{INT32_MIN, INT32_MAX}, {-17149973, 17150040}},
