@@ -1,6 +1,8 @@
 // Map loading and drawing on a large map: Open (inflate + parse) against zlib's uncompress alone,
-// DrawMap against the literal reference renderer, and the loaded map's heap against its
-// unpacked size. Ends with one "figure" line per ratio.
+// DrawMap against the literal reference renderer, the loaded map's heap against its unpacked
+// size, and the overview in the editor's free area against opening the map, so that showing it
+// beside every map choice costs no more than the choice itself. Ends with one "figure" line per
+// ratio.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -13,8 +15,10 @@
 #include <string>
 
 #include "formats/D2m.h"
+#include "formats/D2mOverview.h"
 #include "Figures.h"
 #include "SampleGameFolder.h"
+#include "reference/D2mOverviewReference.h"
 #include "reference/D2mReference.h"
 #include "sample/PackedWriter.h"
 
@@ -122,10 +126,23 @@ void DrawReference(benchmark::State& state)
         for (const auto& [x, y] : f.views) reference::DrawMap(f.map, x, y, surface);
 }
 
+// The editor's free area beside the map page's controls.
+constexpr int32_t OverviewWidth = 370, OverviewHeight = 115;
+
+void Overview(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        TD2mOverview overview = DrawOverview(f.map, OverviewWidth, OverviewHeight);
+        benchmark::DoNotOptimize(overview.pixels.Data());
+    }
+}
+
 BENCHMARK(Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Uncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(Overview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pellomir
@@ -147,6 +164,12 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!(DrawOverview(f.map, OverviewWidth, OverviewHeight).pixels
+          == reference::DrawOverview(f.map, OverviewWidth, OverviewHeight))) {
+        std::fprintf(stderr, "overviews differ\n");
+        return 1;
+    }
+
     const int64_t before = liveHeapBytes;
     auto* loaded = new TD2m;
     loaded->Open(f.path);
@@ -162,5 +185,6 @@ int main(int argc, char** argv)
     PrintRatioFigure(recorder, "d2m_open_vs_uncompress", "Open", "Uncompress", "<= 2.0");
     PrintRatioFigure(recorder, "d2m_draw_speedup_vs_reference", "DrawReference", "DrawFast", ">= 5");
     PrintFigure("d2m_heap_vs_unpacked", heapRatio, "<= 1.5");
+    PrintRatioFigure(recorder, "overview_vs_open", "Overview", "Open", "<= 1.0");
     return 0;
 }
