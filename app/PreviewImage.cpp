@@ -5,27 +5,10 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "app/SurfaceImage.h"
 #include "platform/Surface16.h"
 
 namespace pellomir {
-
-namespace {
-
-// RGB565 widened to 8 bits a channel by repeating the top bits, as Qt widens RGB16, so the screen
-// shows exactly what a conversion of the surface shows.
-inline uint32_t Rgb565ToRgb32(uint32_t c)
-{
-    return 0xFF000000u | ((c << 3) & 0xF8) | ((c >> 2) & 0x07) | ((c << 5) & 0xFC00) | ((c >> 1) & 0x300)
-        | ((c << 8) & 0xF80000) | ((c << 3) & 0x70000);
-}
-
-// Written over plain arrays that cannot overlap, so the compiler converts many pixels at a time.
-void ConvertRow(const uint16_t* __restrict from, uint32_t* __restrict to, int32_t width)
-{
-    for (int32_t x = 0; x < width; ++x) to[x] = Rgb565ToRgb32(from[x]);
-}
-
-}  // namespace
 
 PreviewImage::PreviewImage(QWidget* parent) : QWidget(parent)
 {
@@ -46,15 +29,9 @@ void PreviewImage::SurfaceChanged()
     update();
 }
 
-// One pass on this thread: Qt's own conversion of a picture this large spreads over a pool of
-// threads, which costs more than it saves while the redraw waits for it.
 void PreviewImage::Convert()
 {
-    if (shown_.width() != surface_->Width() || shown_.height() != surface_->Height())
-        shown_ = QImage(surface_->Width(), surface_->Height(), QImage::Format_RGB32);
-    uchar* bits = shown_.bits();
-    for (int32_t y = 0; y < surface_->Height(); ++y)
-        ConvertRow(surface_->Row(y), reinterpret_cast<uint32_t*>(bits + y * shown_.bytesPerLine()), surface_->Width());
+    ConvertToRgb32(*surface_, shown_);
     stale_ = false;
 }
 

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "app/Commands.h"
+#include "app/MapOverview.h"
 #include "app/Preview.h"
 #include "app/PreviewPicture.h"
 #include "app/SceneInputs.h"
@@ -20,6 +21,7 @@
 #include "app/PreviewImage.h"
 #include "app/TextCheck.h"
 #include "formats/D2m.h"
+#include "formats/D2mOverview.h"
 #include "formats/Dtx.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
@@ -155,6 +157,8 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     connect(preview, &PreviewImage::DragStarted, this, [this](QPoint at) { Guarded([&] { PreviewDragStart(at); }); });
     connect(preview, &PreviewImage::DragMoved, this, [this](QPoint at) { Guarded([&] { PreviewDragMove(at); }); });
     connect(preview, &PreviewImage::DragEnded, this, [this](QPoint at) { Guarded([&] { PreviewDragEnd(at); }); });
+    connect(ui_->imgOverview, &MapOverview::PointPicked, this,
+            [this](QPoint at) { Guarded([&] { OverviewPicked(at); }); });
     connect(preview, &PreviewImage::WheelTurned, this,
             [this](int x, int y) { Guarded([&] { PreviewWheel(x, y); }); });
     connect(ui_->txtCharaText, &QPlainTextEdit::textChanged, this, [this] { Guarded([this] { UpdateTextCheck(); }); });
@@ -332,6 +336,9 @@ void TfrmEditor::ShowLoadedMap(int index, std::unique_ptr<TD2m> map)
     FMap = std::move(map);
     loadedMapIndex_ = index;
     SelectMapItemQuietly(index);
+    MapOverview& overview = *ui_->imgOverview;
+    overview_ = std::make_unique<TD2mOverview>(DrawOverview(*FMap, overview.width(), overview.height()));
+    overview.SetOverview(overview_.get());
 
     const int32_t rangeX = Wrap32(int64_t{FMap->Width} * kCellPixelsX);
     const int32_t rangeY = Wrap32(int64_t{FMap->Height} * kCellPixelsY);
@@ -419,6 +426,28 @@ void TfrmEditor::PreviewWheel(int notchesX, int notchesY)
     RedrawWhileMoving();
 }
 
+// The view jumps to the spot picked on the overview, as far as the map's range allows.
+void TfrmEditor::OverviewPicked(QPoint at)
+{
+    if (!overview_) return;
+    const d2m::Point view = overview_->MapPoint(at.x(), at.y());
+    MoveViewTo(view.x, view.y);
+    RedrawWhileMoving();
+}
+
+// The rectangle of the map that the preview shows, on the overview of the same map.
+void TfrmEditor::OutlineShownView()
+{
+    if (!overview_ || shownBackground_.empty()) {
+        ui_->imgOverview->SetOutline(QRect());
+        return;
+    }
+    const d2m::Point topLeft = overview_->OverviewPoint(FViewX - kPreviewWidth / 2, FViewY - kPreviewHeight / 2);
+    const d2m::Point bottomRight =
+        overview_->OverviewPoint(FViewX + kPreviewWidth / 2 - 1, FViewY + kPreviewHeight / 2 - 1);
+    ui_->imgOverview->SetOutline(QRect(QPoint(topLeft.x, topLeft.y), QPoint(bottomRight.x, bottomRight.y)));
+}
+
 void TfrmEditor::MoveViewTo(int32_t x, int32_t y)
 {
     // Through the bars, which clamp and copy both positions into the view.
@@ -484,11 +513,13 @@ void TfrmEditor::Redraw()
         show();
         shownBackground_.clear();
         shownDialogue_.clear();
+        OutlineShownView();
         throw;
     }
     show();
     shownBackground_ = mapIndex >= 0 ? commands.background : std::string();
     shownDialogue_ = hasDialogue ? commands.dialogue : std::string();
+    OutlineShownView();
 }
 
 // Each line of the clipboard that is a background or a dialogue command sets the controls to it;

@@ -30,6 +30,7 @@ namespace pellomir {
 
 class Scenario;
 class TD2m;
+struct TD2mOverview;
 
 class TfrmEditor : public QWidget {
     Q_OBJECT
@@ -73,6 +74,8 @@ private:
     void PreviewDragEnd(QPoint at);
     void PreviewWheel(int notchesX, int notchesY);
     void MoveViewTo(int32_t x, int32_t y);
+    void OverviewPicked(QPoint at);
+    void OutlineShownView();
     void RedrawWhileMoving();
     void UpdateTextCheck();
     void PasteCommands();
@@ -99,6 +102,7 @@ private:
     MessageSink showError_;
 
     std::unique_ptr<TD2m> FMap;
+    std::unique_ptr<TD2mOverview> overview_;  // of FMap, made once per map choice
     int32_t FViewX = 0;
     int32_t FViewY = 0;
     std::string EditorGamePath_;

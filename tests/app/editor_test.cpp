@@ -29,6 +29,7 @@
 #include "app/RenderCommand.h"
 #include "app/UMain.h"
 #include "formats/D2m.h"
+#include "formats/D2mOverview.h"
 #include "formats/Dtx.h"
 #include "platform/Surface16.h"
 #include "sample/PackedWriter.h"
@@ -480,6 +481,46 @@ TEST_F(EditorTest, TheTextCheckCountsTheLinesThePreviewDraws)
               "The text holds “♥” (U+2665), which the game cannot show.");
     editor.Press(Qt::Key_F5);
     EXPECT_EQ(editor.Text("edCharaCommand"), "2,0,Zoë,\"旅の方 ♥\"");
+}
+
+TEST_F(EditorTest, AClickOnTheOverviewMovesTheViewThereAndOutlinesIt)
+{
+    Editor editor(Game());
+    editor.Get<QTabWidget>("pcMain").setCurrentIndex(1);
+    editor.Choose("cbMapList", "0900.d2m.zip");
+    QWidget& overview = editor.Get<QWidget>("imgOverview");
+    TD2m map;
+    map.Open(Game() + "Map/0900.d2m.zip");
+    const TD2mOverview expected = DrawOverview(map, overview.width(), overview.height());
+
+    const QPoint spot(overview.width() / 2 + 30, overview.height() / 2 - 20);
+    QTest::mouseClick(&overview, Qt::LeftButton, {}, spot);
+    const d2m::Point view = expected.MapPoint(spot.x(), spot.y());
+    EXPECT_EQ(editor.Window().ViewX(), view.x);
+    EXPECT_EQ(editor.Window().ViewY(), view.y);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,900," + std::to_string(view.x) + "," + std::to_string(view.y));
+
+    // The overview shows the map, and the preview's rectangle outlined around the spot.
+    const QImage shown = overview.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const d2m::Point corner = expected.OverviewPoint(view.x - 400, view.y - 240);
+    EXPECT_EQ(QColor(shown.pixel(corner.x, corner.y)), QColor(255, 230, 80));
+    const d2m::Point centre = expected.OverviewPoint(view.x, view.y);
+    EXPECT_EQ(QColor(shown.pixel(centre.x, centre.y)).rgb() & 0xF8FCF8,
+              QColor(QImage(reinterpret_cast<const uchar*>(expected.pixels.Data()), expected.pixels.Width(),
+                            expected.pixels.Height(), static_cast<qsizetype>(expected.pixels.BytesPerLine()),
+                            QImage::Format_RGB16)
+                         .pixel(centre.x, centre.y))
+                      .rgb()
+                  & 0xF8FCF8);
+
+    // A drag across it follows the pointer; a spot off the map stops at the map's edge.
+    QTest::mousePress(&overview, Qt::LeftButton, {}, QPoint(0, 0));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(1, 1), overview.mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&overview, &drag);
+    EXPECT_EQ(editor.Window().ViewX(), std::max(0, expected.MapPoint(1, 1).x));
+    EXPECT_EQ(editor.Window().ViewY(), std::max(0, expected.MapPoint(1, 1).y));
+    EXPECT_TRUE(editor.messages.empty());
 }
 
 // Sets the clipboard and pastes with the window's key.
