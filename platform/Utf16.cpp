@@ -58,6 +58,8 @@ constexpr LowerRun LowerRuns[] = {
     {0xA7C7, 2, 2, 1}, {0xA7D0, 1, 1, 1}, {0xA7D6, 2, 2, 1}, {0xA7F5, 1, 1, 1}, {0xFF21, 26, 1, 32},
 };
 
+}  // namespace
+
 char16_t LowerFromTable(char16_t unit)
 {
     // The last run that starts at or before the unit.
@@ -69,6 +71,8 @@ char16_t LowerFromTable(char16_t unit)
     if (offset % run.step != 0 || offset / run.step >= run.count) return unit;
     return static_cast<char16_t>(unit + run.delta);
 }
+
+namespace {
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -100,12 +104,6 @@ bool DecodeUtf8(std::string_view text, size_t& i, char32_t& codePoint)
 }
 
 }  // namespace
-
-char16_t LowerCodeUnit(char16_t unit)
-{
-    if (unit < 0x80) return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
-    return LowerFromTable(unit);
-}
 
 int CompareIgnoringCase(std::u16string_view a, std::u16string_view b)
 {

@@ -9,9 +9,16 @@
 
 namespace pellomir {
 
+// The mapping table behind LowerCodeUnit, for units from U+0080 up.
+char16_t LowerFromTable(char16_t unit);
+
 // The Unicode simple lowercase of one code unit of the Basic Multilingual Plane ('Ｂ' U+FF22
 // gives U+FF42, 'É' gives 'é'); surrogates and uncased units stay as they are.
-char16_t LowerCodeUnit(char16_t unit);
+inline char16_t LowerCodeUnit(char16_t unit)
+{
+    if (unit < 0x80) return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+    return LowerFromTable(unit);
+}
 
 // Order of two names after lowering each code unit, unit by unit, a name that is a prefix of the
 // other first: <0, 0 or >0.

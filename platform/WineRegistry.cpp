@@ -227,6 +227,13 @@ private:
         size_t reused = std::min(previousNodes_.size(), previousStarts_.empty() ? 0 : previousStarts_.size() - 1);
         while (reused > 0 && previousStarts_[reused] > same) --reused;
         size_t i = reused == 0 ? 0 : previousStarts_[reused];
+        // A subkey of the key before: its whole path, then an escaped '\' (no escape goes on
+        // into a '\', so the state there is the same).
+        if (same == previousPath_.size() && previousNodes_.size() == previousStarts_.size() && !previousNodes_.empty()
+            && path.substr(same, 2) == "\\\\") {
+            reused = previousNodes_.size();
+            i = same;
+        }
         previousStarts_.resize(reused);
         previousNodes_.resize(reused);
         previousPath_.assign(path);
@@ -235,6 +242,17 @@ private:
         bool startOfPath = reused == 0;
         name_.clear();
         while (i < path.size()) {
+            // Plain ASCII, by far the most of any path, is taken a run at a time.
+            size_t run = i;
+            while (run < path.size() && path[run] != '\\' && static_cast<uint8_t>(path[run]) < 0x80) ++run;
+            if (run > i) {
+                if (!ExtendName(i, run - i)) return;
+                const size_t length = name_.size();
+                name_.resize(length + (run - i));
+                for (size_t k = 0; i < run; ++k, ++i) name_[length + k] = static_cast<char16_t>(path[i]);
+                startOfPath = false;
+                continue;
+            }
             const size_t unitStart = i;
             const std::optional<char32_t> c = NextCharacter(path, i);
             if (!c) continue;  // an invalid UTF-8 byte, dropped
@@ -244,16 +262,12 @@ private:
                 if (!name_.empty() && !EndName(parent)) return;
                 continue;
             }
-            if (name_.empty()) {
-                if (previousNodes_.size() == MaxKeyDepth) return;
-                previousStarts_.push_back(unitStart);
-            }
             startOfPath = false;
-            const size_t units = *c < 0x10000 ? 1 : 2;
-            if (name_.size() + units > MaxNameLength) return;
-            if (units == 1) {
+            if (*c < 0x10000) {
+                if (!ExtendName(unitStart, 1)) return;
                 name_ += static_cast<char16_t>(*c);
             } else {
+                if (!ExtendName(unitStart, 2)) return;
                 name_ += static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10));
                 name_ += static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF));
             }
@@ -261,9 +275,20 @@ private:
         if (!name_.empty()) EndName(parent);
     }
 
+    // Room for `units` more code units in the name being read, which starts at `start` when it
+    // is a new one; false past the limits of depth and name length.
+    bool ExtendName(size_t start, size_t units)
+    {
+        if (name_.empty()) {
+            if (previousNodes_.size() == MaxKeyDepth) return false;
+            previousStarts_.push_back(start);
+        }
+        return name_.size() + units <= MaxNameLength;
+    }
+
     bool EndName(KeyId& parent)
     {
-        const std::optional<KeyId> node = registry_.Child(parent, name_, Hash(parent, name_));
+        const std::optional<KeyId> node = registry_.Child(parent, name_);
         name_.clear();
         if (!node) return false;
         previousNodes_.push_back(*node);
@@ -346,8 +371,7 @@ private:
 
 WineRegistry::WineRegistry()
 {
-    nodes_.push_back({None, None, None, 0, 0, 0});
-    slots_.assign(16, 0);
+    nodes_.push_back({None, None, None, 0, None, 0, 0, 0});
 }
 
 WineRegistry WineRegistry::FromBytes(std::string_view bytes)
@@ -396,50 +420,73 @@ WineRegistry WineRegistry::FromFile(const std::string& fileName)
     return registry;
 }
 
-uint32_t WineRegistry::Hash(KeyId parent, std::u16string_view name)
+uint32_t WineRegistry::Hash(std::u16string_view name)
 {
-    uint32_t hash = 2166136261u ^ (parent * 0x9E3779B1u);
-    for (const char16_t unit : name) hash = (hash ^ LowerCodeUnit(unit)) * 16777619u;
-    return hash ^ (hash >> 15);
+    // FNV-1a over the lowered units, then a final mix: the tables take the low bits, which FNV
+    // alone leaves poorly mixed.
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (const char16_t unit : name) hash = (hash ^ LowerCodeUnit(unit)) * 0x100000001B3u;
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDu;
+    hash ^= hash >> 33;
+    return static_cast<uint32_t>(hash);
 }
 
 std::optional<WineRegistry::KeyId> WineRegistry::FindChild(KeyId parent, std::u16string_view name, uint32_t hash) const
 {
-    const size_t mask = slots_.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const uint32_t index = slots_[slot];
-        if (index == 0) return std::nullopt;
-        const Node& node = nodes_[index];
-        if (node.hash == hash && node.parent == parent && SameIgnoringCase(NameUnits(index), name)) return index;
+    const Node& node = nodes_[parent];
+    if (node.table == None) {
+        for (KeyId child = node.firstChild; child != None; child = nodes_[child].nextSibling)
+            if (nodes_[child].hash == hash && SameIgnoringCase(NameUnits(child), name)) return child;
+        return std::nullopt;
+    }
+    const Table& table = tables_[node.table];
+    const size_t mask = table.size() - 1;
+    for (size_t place = hash & mask;; place = (place + 1) & mask) {
+        const Slot& slot = table[place];
+        if (slot.key == Root) return std::nullopt;
+        if (slot.hash == hash && SameIgnoringCase(NameUnits(slot.key), name)) return slot.key;
     }
 }
 
-std::optional<WineRegistry::KeyId> WineRegistry::Child(KeyId parent, std::u16string_view name, uint32_t hash)
+void WineRegistry::Put(Table& table, uint32_t hash, KeyId key)
 {
+    const size_t mask = table.size() - 1;
+    size_t place = hash & mask;
+    while (table[place].key != Root) place = (place + 1) & mask;
+    table[place] = {hash, key};
+}
+
+std::optional<WineRegistry::KeyId> WineRegistry::Child(KeyId parent, std::u16string_view name)
+{
+    const uint32_t hash = Hash(name);
     if (const auto found = FindChild(parent, name, hash)) return found;
     if (nodes_.size() >= None - 1 || names_.size() + name.size() >= None) return std::nullopt;
-    if ((nodes_.size() + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
-    const auto index = static_cast<KeyId>(nodes_.size());
-    nodes_.push_back({parent, None, nodes_[parent].firstChild, static_cast<uint32_t>(names_.size()),
-                      static_cast<uint32_t>(name.size()), hash});
-    nodes_[parent].firstChild = index;
-    names_ += name;
-    const size_t mask = slots_.size() - 1;
-    size_t slot = hash & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = index;
-    return index;
-}
 
-void WineRegistry::Rehash(size_t slotCount)
-{
-    slots_.assign(slotCount, 0);
-    const size_t mask = slotCount - 1;
-    for (KeyId index = 1; index < nodes_.size(); ++index) {
-        size_t slot = nodes_[index].hash & mask;
-        while (slots_[slot] != 0) slot = (slot + 1) & mask;
-        slots_[slot] = index;
+    const auto key = static_cast<KeyId>(nodes_.size());
+    nodes_.push_back({parent, None, nodes_[parent].firstChild, 0, None, static_cast<uint32_t>(names_.size()),
+                      static_cast<uint32_t>(name.size()), hash});
+    names_ += name;
+    Node& node = nodes_[parent];
+    node.firstChild = key;
+    ++node.childCount;
+    if (node.table != None) {
+        Table& table = tables_[node.table];
+        if (node.childCount * 2 > table.size()) {
+            Table larger(table.size() * 2, Slot{0, Root});
+            for (const Slot& slot : table)
+                if (slot.key != Root) Put(larger, slot.hash, slot.key);
+            table.swap(larger);
+        }
+        Put(table, hash, key);
+    } else if (node.childCount > ListedSubkeys) {
+        Table table(4 * ListedSubkeys, Slot{0, Root});
+        for (KeyId child = node.firstChild; child != None; child = nodes_[child].nextSibling)
+            Put(table, nodes_[child].hash, child);
+        node.table = static_cast<uint32_t>(tables_.size());
+        tables_.push_back(std::move(table));
     }
+    return key;
 }
 
 std::optional<WineRegistry::KeyId> WineRegistry::Find(std::string_view path, KeyId from) const
@@ -453,7 +500,7 @@ std::optional<WineRegistry::KeyId> WineRegistry::Find(std::string_view path, Key
         const size_t end = std::min(rest.find(u'\\', start), rest.size());
         if (end > start) {
             const std::u16string_view name = rest.substr(start, end - start);
-            const std::optional<KeyId> child = FindChild(key, name, Hash(key, name));
+            const std::optional<KeyId> child = FindChild(key, name, Hash(name));
             if (!child) return std::nullopt;
             key = *child;
         }
