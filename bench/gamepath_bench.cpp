@@ -1,9 +1,10 @@
 // Finding the game folder through a Wine prefix (open system.reg, parse it, walk the game's key,
 // find the folder through the drive link) against reading the same file into memory, on a
-// system.reg of about 50 MB: Wine's own fixture among many generated keys with their values,
-// written in the tree order Wine writes.
+// system.reg of about 50 MB: the keys of a file Wine wrote, among many thousands of made-up keys
+// with their values, all in the tree order Wine writes.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Figures.h"
@@ -66,25 +68,58 @@ void Section(std::string& out, const std::string& path, uint32_t& state)
     out += "\n";
 }
 
-// Keys of made-up components and vendors, with names that sort as they are made (zero-padded),
-// so the sections come in the order Wine writes them: each key's subtree in one run.
-std::string GeneratedSections(size_t bytes)
+// A key's path from a section line, its names split and ASCII lowered: enough to order the
+// made-up keys, which are ASCII, among Wine's.
+std::vector<std::string> SortKey(std::string_view path)
+{
+    std::vector<std::string> names(1);
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path.substr(i, 2) == "\\\\") {
+            names.emplace_back();
+            ++i;
+        } else {
+            names.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
+        }
+    }
+    return names;
+}
+
+// Where a block of keys starting with `path` goes among the sections of `wine`, which Wine wrote
+// in tree order: before the first section that sorts after it.
+size_t InsertionPoint(const std::string& wine, const std::string& path)
+{
+    const std::vector<std::string> key = SortKey(path);
+    for (size_t line = wine.find("\n["); line != std::string::npos; line = wine.find("\n[", line + 1)) {
+        const size_t end = wine.find(']', line);
+        if (SortKey(std::string_view(wine).substr(line + 2, end - line - 2)) > key) return line + 1;
+    }
+    return wine.size();
+}
+
+// Made-up program identifiers below Software\Classes, and vendors below Software\Wow6432Node,
+// with names that sort as they are made (zero-padded), each written with its subtree.
+std::string ProgIds(size_t bytes, uint32_t& state)
 {
     std::string out;
-    uint32_t state = 2024;
-    const uint32_t vendors = static_cast<uint32_t>(bytes / 2000);
-    for (uint32_t vendor = 0; vendor < vendors; ++vendor) {
-        const std::string clsid = "Software\\\\Classes\\\\CLSID\\\\{" + Hex(vendor, 8) + "-" + Hex(Next(state), 4) + "-"
-            + Hex(Next(state), 4) + "-" + Hex(Next(state), 4) + "-" + Hex(Next(state), 6) + Hex(Next(state), 6) + "}";
-        Section(out, clsid, state);
-        Section(out, clsid + "\\\\InprocServer32", state);
+    for (uint32_t id = 0; out.size() < bytes; ++id) {
+        const std::string key = "Software\\\\Classes\\\\Gen.Component" + Hex(id, 5);
+        Section(out, key, state);
+        Section(out, key + "\\\\CLSID", state);
+        Section(out, key + "\\\\CurVer", state);
     }
+    return out;
+}
+
+std::string Vendors(size_t bytes, uint32_t& state)
+{
+    std::string out;
     for (uint32_t vendor = 0; out.size() < bytes; ++vendor) {
-        const std::string product = "Software\\\\Wow6432Node\\\\Vendor" + Hex(vendor, 5) + "\\\\Product";
+        const std::string key = "Software\\\\Wow6432Node\\\\Vendor" + Hex(vendor, 5);
         for (uint32_t p = 0; p < 3; ++p) {
-            Section(out, product + Hex(p, 2), state);
-            Section(out, product + Hex(p, 2) + "\\\\Settings", state);
-            Section(out, product + Hex(p, 2) + "\\\\Settings\\\\\\x8a2d\\x5b9a", state);
+            const std::string product = key + "\\\\Product" + Hex(p, 2);
+            Section(out, product, state);
+            Section(out, product + "\\\\Settings", state);
+            Section(out, product + "\\\\Settings\\\\\\x8a2d\\x5b9a", state);
         }
     }
     return out;
@@ -100,15 +135,17 @@ struct Fixture {
     {
         std::ifstream in(PELLOMIR_TEST_DATA "wine/system.reg", std::ios::binary);
         const std::string wine{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const size_t firstKey = wine.find("\n[");
-        if (firstKey == std::string::npos) throw std::runtime_error("the Wine fixture has no keys");
+        const size_t progIds = InsertionPoint(wine, "Software\\\\Classes\\\\Gen.Component");
+        const size_t vendors = InsertionPoint(wine, "Software\\\\Wow6432Node\\\\Vendor");
+        if (progIds >= vendors || vendors >= wine.size()) throw std::runtime_error("the Wine fixture is not as expected");
+        const size_t generated = FileBytes - std::min(FileBytes, wine.size());
+        uint32_t state = 2024;
         fs::create_directories(prefix + "dosdevices");
         fs::create_directories(temp.Path() + "drive_c/ゲーム/オルラヴェイン");
         fs::create_directory_symlink("../../drive_c", prefix + "dosdevices/c:");
         std::ofstream out(systemReg, std::ios::binary);
-        out << wine.substr(0, firstKey + 1)
-            << GeneratedSections(FileBytes - std::min(FileBytes, wine.size()))
-            << wine.substr(firstKey + 1);
+        out << wine.substr(0, progIds) << ProgIds(generated * 3 / 10, state) << wine.substr(progIds, vendors - progIds)
+            << Vendors(generated * 7 / 10, state) << wine.substr(vendors);
         out.close();
         expected = fs::canonical(temp.Path() + "drive_c").string() + "/ゲーム/オルラヴェイン/";
         if (FindGamePath(*OpenWineRegistry(prefix), nullptr) != expected)

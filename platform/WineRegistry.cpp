@@ -1,7 +1,11 @@
 #include "platform/WineRegistry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "platform/Error.h"
 #include "platform/Stream.h"
@@ -76,6 +80,43 @@ size_t CommonPrefix(std::string_view a, std::string_view b)
     }
     while (i < n && a[i] == b[i]) ++i;
     return i;
+}
+
+// Eight bytes at a time: one machine word of the text, its first byte lowest.
+uint64_t Word(std::string_view text, size_t at)
+{
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    return word;
+}
+
+constexpr uint64_t Ones = 0x0101010101010101u;
+constexpr uint64_t Highs = 0x8080808080808080u;
+
+// The top bit of each byte of `word` that equals `byte`. Exact up to the first such byte; later
+// bytes may be marked by a borrow, but only the first mark is ever used.
+uint64_t Marks(uint64_t word, char byte)
+{
+    const uint64_t v = word ^ (Ones * static_cast<uint8_t>(byte));
+    return (v - Ones) & ~v & Highs;
+}
+
+// Index of the first byte at or after `from` that `marks` finds (a function of one word giving
+// the marks of its bytes, as Marks does), or text.size().
+template <typename MarksOf>
+size_t FindFirst(std::string_view text, size_t from, MarksOf marksOf)
+{
+    size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= text.size(); i += 8)
+            if (const uint64_t marks = marksOf(Word(text, i))) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
+    }
+    for (; i < text.size(); ++i) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 1);
+        if (marksOf(word) & 0x80) return i;
+    }
+    return text.size();
 }
 
 }  // namespace
@@ -158,15 +199,28 @@ private:
         while (pos < text_.size()) {
             const size_t bracket = text_.find('[', pos);
             if (bracket == std::string_view::npos) return;
+            pos = bracket + 1;
             size_t lineStart = bracket;
             while (lineStart > 0 && text_[lineStart - 1] != '\n' && IsSpace(text_[lineStart - 1])) --lineStart;
-            if (lineStart > 0 && text_[lineStart - 1] != '\n') {
-                pos = bracket + 1;  // a '[' inside some line
-                continue;
-            }
-            const size_t end = LineEnd(bracket);
-            if (!ContinuesAt(lineStart)) KeyLine(text_.substr(bracket + 1, end - bracket - 1));
+            if (lineStart > 0 && text_[lineStart - 1] != '\n') continue;  // a '[' inside some line
+            if (ContinuesAt(lineStart)) continue;
+            const size_t end = PathEnd(pos);
+            if (end == std::string_view::npos) continue;
+            AddPath(text_.substr(pos, end - pos));
             pos = end + 1;
+        }
+    }
+
+    // Where the path of a key line that starts at `start` ends: at the first ']' that no '\'
+    // escapes. npos when the line ends first, or Wine's reading of it, which stops at a NUL byte.
+    size_t PathEnd(size_t start) const
+    {
+        for (size_t i = start;; ++i) {
+            i = FindFirst(text_, i, [](uint64_t word) { return Marks(word, ']') | Marks(word, '\n') | Marks(word, '\0'); });
+            if (i == text_.size() || text_[i] != ']') return std::string_view::npos;
+            size_t backslashes = 0;
+            while (i - backslashes > start && text_[i - 1 - backslashes] == '\\') ++backslashes;
+            if (backslashes % 2 == 0) return i;
         }
     }
 
@@ -200,23 +254,6 @@ private:
         return continues;
     }
 
-    // `body`: the line after its '['. The path ends at the first ']' that no '\' escapes;
-    // without one, or with a NUL byte in the path, the line is not a key.
-    void KeyLine(std::string_view body)
-    {
-        size_t close = 0;
-        for (size_t from = 0;; from = close + 1) {
-            close = body.find(']', from);
-            if (close == std::string_view::npos) return;
-            size_t backslashes = 0;
-            while (backslashes < close && body[close - 1 - backslashes] == '\\') ++backslashes;
-            if (backslashes % 2 == 0) break;
-        }
-        const std::string_view path = body.substr(0, close);
-        if (path.find('\0') != std::string_view::npos) return;
-        AddPath(path);
-    }
-
     // Wine writes its keys in tree order, so a key line mostly repeats the path of the line
     // before it up to the last name: the names whose bytes are the same are not decoded again.
     void AddPath(std::string_view path)
@@ -227,8 +264,8 @@ private:
         size_t reused = std::min(previousNodes_.size(), previousStarts_.empty() ? 0 : previousStarts_.size() - 1);
         while (reused > 0 && previousStarts_[reused] > same) --reused;
         size_t i = reused == 0 ? 0 : previousStarts_[reused];
-        // A subkey of the key before: its whole path, then an escaped '\' (no escape goes on
-        // into a '\', so the state there is the same).
+        // A subkey of the key before: its whole path, then "\\\\", the separator. No escape goes
+        // on into a '\', so decoding starts there as it would have.
         if (same == previousPath_.size() && previousNodes_.size() == previousStarts_.size() && !previousNodes_.empty()
             && path.substr(same, 2) == "\\\\") {
             reused = previousNodes_.size();
@@ -240,16 +277,19 @@ private:
 
         KeyId parent = reused == 0 ? Root : previousNodes_.back();
         bool startOfPath = reused == 0;
-        name_.clear();
+        nameLength_ = 0;
         while (i < path.size()) {
-            // Plain ASCII, by far the most of any path, is taken a run at a time.
-            size_t run = i;
-            while (run < path.size() && path[run] != '\\' && static_cast<uint8_t>(path[run]) < 0x80) ++run;
-            if (run > i) {
-                if (!ExtendName(i, run - i)) return;
-                const size_t length = name_.size();
-                name_.resize(length + (run - i));
-                for (size_t k = 0; i < run; ++k, ++i) name_[length + k] = static_cast<char16_t>(path[i]);
+            const char byte = path[i];
+            if (byte == '\\' && i + 1 < path.size() && path[i + 1] == '\\') {
+                i += 2;
+                if (!Separator(parent, startOfPath)) return;
+                continue;
+            }
+            if (byte != '\\' && static_cast<uint8_t>(byte) < 0x80) {
+                // Plain ASCII, by far the most of any path, a run at a time.
+                const size_t end = FindFirst(path, i, [](uint64_t word) { return (word & Highs) | Marks(word, '\\'); });
+                if (!StartName(i) || nameLength_ + (end - i) > MaxNameLength) return;
+                for (; i < end; ++i) nameUnits_[nameLength_++] = static_cast<char16_t>(path[i]);
                 startOfPath = false;
                 continue;
             }
@@ -257,39 +297,43 @@ private:
             const std::optional<char32_t> c = NextCharacter(path, i);
             if (!c) continue;  // an invalid UTF-8 byte, dropped
             if (*c == U'\\') {
-                // Wine refuses a path that starts with '\'; a run of them separates once.
-                if (startOfPath) return;
-                if (!name_.empty() && !EndName(parent)) return;
+                if (!Separator(parent, startOfPath)) return;
                 continue;
             }
+            if (!StartName(unitStart)) return;
             startOfPath = false;
-            if (*c < 0x10000) {
-                if (!ExtendName(unitStart, 1)) return;
-                name_ += static_cast<char16_t>(*c);
+            const size_t units = *c < 0x10000 ? 1 : 2;
+            if (nameLength_ + units > MaxNameLength) return;
+            if (units == 1) {
+                nameUnits_[nameLength_++] = static_cast<char16_t>(*c);
             } else {
-                if (!ExtendName(unitStart, 2)) return;
-                name_ += static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10));
-                name_ += static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF));
+                nameUnits_[nameLength_++] = static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10));
+                nameUnits_[nameLength_++] = static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF));
             }
         }
-        if (!name_.empty()) EndName(parent);
+        if (nameLength_ > 0) EndName(parent);
     }
 
-    // Room for `units` more code units in the name being read, which starts at `start` when it
-    // is a new one; false past the limits of depth and name length.
-    bool ExtendName(size_t start, size_t units)
+    // Wine refuses a path that starts with '\'; a run of them separates once.
+    bool Separator(KeyId& parent, bool startOfPath)
     {
-        if (name_.empty()) {
-            if (previousNodes_.size() == MaxKeyDepth) return false;
-            previousStarts_.push_back(start);
-        }
-        return name_.size() + units <= MaxNameLength;
+        if (startOfPath) return false;
+        return nameLength_ == 0 || EndName(parent);
+    }
+
+    // Notes where a name starts when none is being read; false past the depth limit.
+    bool StartName(size_t start)
+    {
+        if (nameLength_ > 0) return true;
+        if (previousNodes_.size() == MaxKeyDepth) return false;
+        previousStarts_.push_back(start);
+        return true;
     }
 
     bool EndName(KeyId& parent)
     {
-        const std::optional<KeyId> node = registry_.Child(parent, name_);
-        name_.clear();
+        const std::optional<KeyId> node = registry_.Child(parent, std::u16string_view(nameUnits_.data(), nameLength_));
+        nameLength_ = 0;
         if (!node) return false;
         previousNodes_.push_back(*node);
         parent = *node;
@@ -366,12 +410,15 @@ private:
     std::string previousPath_;            // the escaped path of the last key line
     std::vector<size_t> previousStarts_;  // where each of its names starts in it
     std::vector<KeyId> previousNodes_;    // and the key each name made
-    std::u16string name_;
+    std::array<char16_t, MaxNameLength> nameUnits_;  // the name being read
+    size_t nameLength_ = 0;
 };
 
 WineRegistry::WineRegistry()
+    : seed_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
+            ^ reinterpret_cast<uintptr_t>(this))
 {
-    nodes_.push_back({None, None, None, 0, None, 0, 0, 0});
+    nodes_.push_back({None, None, 0, None, 0, 0});
 }
 
 WineRegistry WineRegistry::FromBytes(std::string_view bytes)
@@ -389,16 +436,23 @@ WineRegistry WineRegistry::FromFile(const std::string& fileName)
     Parser parser(registry);
     try {
         FileStream file(fileName, ShareRead);
-        std::string piece(PieceSize, '\0');
+        registry.Reserve(static_cast<uint64_t>(file.Size()));
+        size_t size = PieceSize;
+        auto piece = std::make_unique_for_overwrite<char[]>(size);
         size_t filled = 0;
         bool first = true;
         for (;;) {
             // A line longer than half the piece makes it grow, so each read brings in at least
             // as many new bytes as it carries over.
-            if (piece.size() - filled < piece.size() / 2) piece.resize(piece.size() * 2);
-            const size_t got = file.Read(piece.data() + filled, piece.size() - filled);
+            if (size - filled < size / 2) {
+                auto larger = std::make_unique_for_overwrite<char[]>(size * 2);
+                std::memcpy(larger.get(), piece.get(), filled);
+                piece = std::move(larger);
+                size *= 2;
+            }
+            const size_t got = file.Read(piece.get() + filled, size - filled);
             filled += got;
-            const std::string_view text(piece.data(), filled);
+            const std::string_view text(piece.get(), filled);
             // Anything else is turned away at its first bytes, however long its first line.
             if (first && !text.starts_with(Header.substr(0, std::min(filled, Header.size())))) return WineRegistry();
             first = false;
@@ -411,7 +465,7 @@ WineRegistry WineRegistry::FromFile(const std::string& fileName)
             parser.Lines(text.substr(0, newline + 1), false);
             if (parser.Stopped()) break;
             filled -= newline + 1;
-            std::memmove(piece.data(), piece.data() + newline + 1, filled);
+            std::memmove(piece.get(), piece.get() + newline + 1, filled);
         }
     } catch (const Error&) {
         return WineRegistry();  // missing or unreadable: no keys
@@ -420,37 +474,63 @@ WineRegistry WineRegistry::FromFile(const std::string& fileName)
     return registry;
 }
 
-uint32_t WineRegistry::Hash(std::u16string_view name)
+void WineRegistry::Reserve(uint64_t fileBytes)
 {
-    // FNV-1a over the lowered units, then a final mix: the tables take the low bits, which FNV
-    // alone leaves poorly mixed.
-    uint64_t hash = 0xCBF29CE484222325u;
-    for (const char16_t unit : name) hash = (hash ^ LowerCodeUnit(unit)) * 0x100000001B3u;
+    // Wine's own files hold a key for every 150 to 200 bytes; room for a few more spares the
+    // copies of growing, and the pages that are never written cost nothing.
+    constexpr uint64_t MostKeys = uint64_t{1} << 20;
+    const uint64_t keys = std::min(fileBytes / 128, MostKeys);
+    nodes_.reserve(static_cast<size_t>(keys));
+    names_.reserve(static_cast<size_t>(keys * 12));
+}
+
+uint32_t WineRegistry::Hash(std::u16string_view name) const
+{
+    // Four lowered units at a time, each block stirred in by a multiplication, then a final mix
+    // for the low bits that the tables use.
+    constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15u;
+    uint64_t hash = seed_ ^ name.size();
+    size_t i = 0;
+    for (; i + 4 <= name.size(); i += 4) {
+        const uint64_t block = uint64_t{LowerCodeUnit(name[i])} | uint64_t{LowerCodeUnit(name[i + 1])} << 16
+            | uint64_t{LowerCodeUnit(name[i + 2])} << 32 | uint64_t{LowerCodeUnit(name[i + 3])} << 48;
+        hash = (hash ^ block) * Multiplier;
+        hash ^= hash >> 32;
+    }
+    for (; i < name.size(); ++i) hash = ((hash ^ LowerCodeUnit(name[i])) * Multiplier) ^ (hash >> 32);
     hash ^= hash >> 33;
     hash *= 0xFF51AFD7ED558CCDu;
     hash ^= hash >> 33;
     return static_cast<uint32_t>(hash);
 }
 
-std::optional<WineRegistry::KeyId> WineRegistry::FindChild(KeyId parent, std::u16string_view name, uint32_t hash) const
+std::optional<WineRegistry::KeyId> WineRegistry::FindChild(KeyId parent, std::u16string_view name) const
 {
     const Node& node = nodes_[parent];
-    if (node.table == None) {
+    if (node.index == None) {
         for (KeyId child = node.firstChild; child != None; child = nodes_[child].nextSibling)
-            if (nodes_[child].hash == hash && SameIgnoringCase(NameUnits(child), name)) return child;
+            if (SameIgnoringCase(NameUnits(child), name)) return child;
         return std::nullopt;
     }
-    const Table& table = tables_[node.table];
-    const size_t mask = table.size() - 1;
+    const ChildIndex& index = indexes_[node.index];
+    if (index.table.empty()) {
+        const auto at = std::lower_bound(index.ordered.begin(), index.ordered.end(), name,
+                                         [this](KeyId key, std::u16string_view n) { return CompareIgnoringCase(NameUnits(key), n) < 0; });
+        if (at != index.ordered.end() && SameIgnoringCase(NameUnits(*at), name)) return *at;
+        return std::nullopt;
+    }
+    const uint32_t hash = Hash(name);
+    const size_t mask = index.table.size() - 1;
     for (size_t place = hash & mask;; place = (place + 1) & mask) {
-        const Slot& slot = table[place];
+        const Slot& slot = index.table[place];
         if (slot.key == Root) return std::nullopt;
         if (slot.hash == hash && SameIgnoringCase(NameUnits(slot.key), name)) return slot.key;
     }
 }
 
-void WineRegistry::Put(Table& table, uint32_t hash, KeyId key)
+void WineRegistry::Put(std::vector<Slot>& table, KeyId key) const
 {
+    const uint32_t hash = Hash(NameUnits(key));
     const size_t mask = table.size() - 1;
     size_t place = hash & mask;
     while (table[place].key != Root) place = (place + 1) & mask;
@@ -459,34 +539,59 @@ void WineRegistry::Put(Table& table, uint32_t hash, KeyId key)
 
 std::optional<WineRegistry::KeyId> WineRegistry::Child(KeyId parent, std::u16string_view name)
 {
-    const uint32_t hash = Hash(name);
-    if (const auto found = FindChild(parent, name, hash)) return found;
+    // Added after the last subkey in order, the name cannot be among them.
+    bool inOrder = false;
+    if (const Node& node = nodes_[parent]; node.index != None && indexes_[node.index].table.empty()) {
+        const KeyId last = indexes_[node.index].ordered.back();
+        const int order = CompareIgnoringCase(name, NameUnits(last));
+        if (order == 0) return last;
+        inOrder = order > 0;
+    }
+    if (!inOrder)
+        if (const auto found = FindChild(parent, name)) return found;
     if (nodes_.size() >= None - 1 || names_.size() + name.size() >= None) return std::nullopt;
 
     const auto key = static_cast<KeyId>(nodes_.size());
-    nodes_.push_back({parent, None, nodes_[parent].firstChild, 0, None, static_cast<uint32_t>(names_.size()),
-                      static_cast<uint32_t>(name.size()), hash});
+    nodes_.push_back({None, nodes_[parent].firstChild, 0, None, static_cast<uint32_t>(names_.size()),
+                      static_cast<uint32_t>(name.size())});
     names_ += name;
     Node& node = nodes_[parent];
     node.firstChild = key;
     ++node.childCount;
-    if (node.table != None) {
-        Table& table = tables_[node.table];
-        if (node.childCount * 2 > table.size()) {
-            Table larger(table.size() * 2, Slot{0, Root});
-            for (const Slot& slot : table)
-                if (slot.key != Root) Put(larger, slot.hash, slot.key);
-            table.swap(larger);
-        }
-        Put(table, hash, key);
-    } else if (node.childCount > ListedSubkeys) {
-        Table table(4 * ListedSubkeys, Slot{0, Root});
-        for (KeyId child = node.firstChild; child != None; child = nodes_[child].nextSibling)
-            Put(table, nodes_[child].hash, child);
-        node.table = static_cast<uint32_t>(tables_.size());
-        tables_.push_back(std::move(table));
-    }
+    if (node.index != None || node.childCount > ListedSubkeys) Index(parent, key, inOrder);
     return key;
+}
+
+void WineRegistry::Index(KeyId parent, KeyId child, bool inOrder)
+{
+    Node& node = nodes_[parent];
+    if (node.index == None) {
+        // The list outgrew itself: its keys, the first added first, make the index.
+        ChildIndex index;
+        index.ordered.resize(node.childCount);
+        size_t at = node.childCount;
+        for (KeyId key = node.firstChild; key != None; key = nodes_[key].nextSibling) index.ordered[--at] = key;
+        const bool ordered = std::is_sorted(index.ordered.begin(), index.ordered.end(), [this](KeyId a, KeyId b) {
+            return CompareIgnoringCase(NameUnits(a), NameUnits(b)) < 0;
+        });
+        node.index = static_cast<uint32_t>(indexes_.size());
+        indexes_.push_back(std::move(index));
+        if (ordered) return;
+    }
+    ChildIndex& index = indexes_[node.index];
+    if (index.table.empty() && inOrder) {
+        index.ordered.push_back(child);
+        return;
+    }
+    if (index.table.empty() || size_t{node.childCount} * 2 > index.table.size()) {
+        // Out of order, or full: every subkey into a table of twice the room.
+        std::vector<Slot> table(std::bit_ceil(size_t{node.childCount} * 4), Slot{0, Root});
+        for (KeyId key = node.firstChild; key != None; key = nodes_[key].nextSibling) Put(table, key);
+        index.table.swap(table);
+        index.ordered = {};
+        return;
+    }
+    Put(index.table, child);
 }
 
 std::optional<WineRegistry::KeyId> WineRegistry::Find(std::string_view path, KeyId from) const
@@ -500,7 +605,7 @@ std::optional<WineRegistry::KeyId> WineRegistry::Find(std::string_view path, Key
         const size_t end = std::min(rest.find(u'\\', start), rest.size());
         if (end > start) {
             const std::u16string_view name = rest.substr(start, end - start);
-            const std::optional<KeyId> child = FindChild(key, name, Hash(name));
+            const std::optional<KeyId> child = FindChild(key, name);
             if (!child) return std::nullopt;
             key = *child;
         }

@@ -68,40 +68,46 @@ private:
 
     static constexpr uint32_t None = UINT32_MAX;
 
-    // A key with few subkeys finds them along its list; one with more gets a table of its own,
-    // so adding a run of sibling keys, as Wine writes them, stays within one small table.
+    // A key with few subkeys finds them along its list. One with more gets an index of them:
+    // while they come in increasing order of name, as Wine writes them, a list in that order
+    // (searched by halves, added to at its end); once one comes out of order, a hash table.
     static constexpr uint32_t ListedSubkeys = 8;
 
     struct Node {
-        uint32_t parent;
         uint32_t firstChild;  // the subkeys, the last added first
         uint32_t nextSibling;
         uint32_t childCount;
-        uint32_t table;       // in tables_; None while the list is short
+        uint32_t index;       // in indexes_; None while the list is short
         uint32_t nameStart;   // in names_
         uint32_t nameLength;
-        uint32_t hash;        // of the lowered name
     };
 
-    // Open addressing over the lowered names of one key's subkeys: a power of two of places, at
-    // most half taken. The hash beside the key spares reading the nodes probed past.
+    // A place of open addressing over the lowered names: the hash beside the key spares reading
+    // the nodes probed past.
     struct Slot {
         uint32_t hash;
         KeyId key;  // Root (never a subkey) marks a free place
     };
-    using Table = std::vector<Slot>;
+
+    struct ChildIndex {
+        std::vector<KeyId> ordered;  // every subkey, while they came in order
+        std::vector<Slot> table;     // after that: a power of two of places, at most half taken
+    };
 
     std::u16string_view NameUnits(KeyId key) const { return std::u16string_view(names_).substr(nodes_[key].nameStart, nodes_[key].nameLength); }
-    static uint32_t Hash(std::u16string_view name);
-    std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name, uint32_t hash) const;
+    uint32_t Hash(std::u16string_view name) const;
+    std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name) const;
     // The child of that name, added when missing; nullopt when the tree can hold no more.
     std::optional<KeyId> Child(KeyId parent, std::u16string_view name);
-    static void Put(Table& table, uint32_t hash, KeyId key);
+    void Index(KeyId parent, KeyId child, bool inOrder);
+    void Put(std::vector<Slot>& table, KeyId key) const;
+    void Reserve(uint64_t fileBytes);
 
     Arch arch_ = Arch::Unknown;
+    uint64_t seed_;  // of the hashes: different in every run, so no file can make them collide
     std::vector<Node> nodes_;
     std::u16string names_;  // every key's name, one after the other
-    std::vector<Table> tables_;
+    std::vector<ChildIndex> indexes_;
 };
 
 }  // namespace pellomir

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/Text.h"
 #include "platform/WineRegistry.h"
 
 #include "TempFolder.h"
@@ -118,6 +119,40 @@ TEST(WineRegistry, SubkeysInWineOrderWhateverTheFileOrder)
         file += std::string("[Software\\\\Probe\\\\") + name + "] 1\n@=\"\"\n\n";
     const std::vector<std::string> expected = {"[x]", "_u", "A", "ab", "b", "C", "f0", "F1", "Zeta", "é", "ゲーム", "ａ", "Ｂ"};
     EXPECT_EQ(SubkeyNames(Parse(file), "Software\\Probe"), expected);
+}
+
+// Names are decoded again from where a line stops repeating the line before it; an escape
+// that goes on past that point must not be cut.
+TEST(WineRegistry, PathsSharingTheirStartWithTheLineBefore)
+{
+    const WineRegistry registry = Parse("[A\\\\\\x30]\n[A\\\\\\x30b2]\n[A\\\\\\x30\\\\B]\n[A\\\\\\101]\n"
+                                        "[A\\\\\\1012]\n[A\\\\\\1012\\\\\\\\C]\n[A\\\\\\x30\\\\B\\\\\\\\]\n[A]\n");
+    EXPECT_EQ(Paths(registry), (std::vector<std::string>{"A", "A\\0", "A\\0\\B", "A\\A", "A\\A2", "A\\A2\\C", "A\\ゲ"}));
+}
+
+// Few subkeys are found along a list, more through an index that stays a list while they come
+// in order and becomes a hash table when one does not: every way must find every name.
+TEST(WineRegistry, SubkeysFoundHoweverManyAndInWhateverOrder)
+{
+    for (const int count : {3, 8, 9, 100, 3000}) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) names.push_back("Key" + std::to_string(100000 + i));
+        std::vector<std::vector<std::string>> orders = {names, {names.rbegin(), names.rend()}, names, names};
+        std::swap(orders[2][count / 2], orders[2][count - 1]);  // in order up to one
+        for (size_t i = 0; i < names.size(); ++i) std::swap(orders[3][i], orders[3][(i * 7919) % names.size()]);
+        for (const std::vector<std::string>& order : orders) {
+            std::string file;
+            for (const std::string& name : order) file += "[P\\\\" + name + "]\n";
+            for (const std::string& name : order) file += "[p\\\\" + LowerAscii(name) + "\\\\x]\n";  // the same keys
+            const WineRegistry registry = Parse(file);
+            ASSERT_EQ(registry.KeyCount(), 2 + 2 * names.size()) << count << " " << order.front();
+            EXPECT_EQ(SubkeyNames(registry, "P"), names);
+            for (const std::string& name : names) {
+                EXPECT_TRUE(registry.Find("P\\" + LowerAscii(name) + "\\X").has_value()) << name;
+                EXPECT_FALSE(registry.Find("P\\" + name + "0").has_value()) << name;
+            }
+        }
+    }
 }
 
 TEST(WineRegistry, EveryLeadingPartOfAPathIsAKey)
