@@ -17,9 +17,6 @@ namespace {
 
 constexpr std::string_view Header = "WINE REGISTRY Version 2";
 
-// The file is read in pieces of this size; a longer line makes the piece grow.
-constexpr size_t PieceSize = size_t{1} << 20;
-
 // isspace() in the C locale, which is what Wine skips around its lines.
 bool IsSpace(char c)
 {
@@ -432,43 +429,48 @@ WineRegistry WineRegistry::FromBytes(std::string_view bytes)
 
 WineRegistry WineRegistry::FromFile(const std::string& fileName)
 {
-    WineRegistry registry;
-    Parser parser(registry);
     try {
         FileStream file(fileName, ShareRead);
-        registry.Reserve(static_cast<uint64_t>(file.Size()));
-        size_t size = PieceSize;
-        auto piece = std::make_unique_for_overwrite<char[]>(size);
-        size_t filled = 0;
-        bool first = true;
-        for (;;) {
-            // A line longer than half the piece makes it grow, so each read brings in at least
-            // as many new bytes as it carries over.
-            if (size - filled < size / 2) {
-                auto larger = std::make_unique_for_overwrite<char[]>(size * 2);
-                std::memcpy(larger.get(), piece.get(), filled);
-                piece = std::move(larger);
-                size *= 2;
-            }
-            const size_t got = file.Read(piece.get() + filled, size - filled);
-            filled += got;
-            const std::string_view text(piece.get(), filled);
-            // Anything else is turned away at its first bytes, however long its first line.
-            if (first && !text.starts_with(Header.substr(0, std::min(filled, Header.size())))) return WineRegistry();
-            first = false;
-            if (got == 0) {
-                parser.Lines(text, true);
-                break;
-            }
-            const size_t newline = text.rfind('\n');
-            if (newline == std::string_view::npos) continue;
-            parser.Lines(text.substr(0, newline + 1), false);
-            if (parser.Stopped()) break;
-            filled -= newline + 1;
-            std::memmove(piece.get(), piece.get() + newline + 1, filled);
-        }
+        return FromStream(file);
     } catch (const Error&) {
         return WineRegistry();  // missing or unreadable: no keys
+    }
+}
+
+WineRegistry WineRegistry::FromStream(Stream& stream, size_t pieceSize)
+{
+    WineRegistry registry;
+    registry.Reserve(static_cast<uint64_t>(std::max<int64_t>(stream.Size() - stream.Position(), 0)));
+    Parser parser(registry);
+    size_t size = std::max<size_t>(pieceSize, 2);
+    auto piece = std::make_unique_for_overwrite<char[]>(size);
+    size_t filled = 0;
+    bool first = true;
+    for (;;) {
+        // A line longer than half the piece makes it grow, so each read brings in at least as
+        // many new bytes as it carries over.
+        if (size - filled < size / 2) {
+            auto larger = std::make_unique_for_overwrite<char[]>(size * 2);
+            std::memcpy(larger.get(), piece.get(), filled);
+            piece = std::move(larger);
+            size *= 2;
+        }
+        const size_t got = stream.Read(piece.get() + filled, size - filled);
+        filled += got;
+        const std::string_view text(piece.get(), filled);
+        // Anything else is turned away at its first bytes, however long its first line.
+        if (first && !text.starts_with(Header.substr(0, std::min(filled, Header.size())))) return WineRegistry();
+        first = false;
+        if (got == 0) {
+            parser.Lines(text, true);
+            break;
+        }
+        const size_t newline = text.rfind('\n');
+        if (newline == std::string_view::npos) continue;
+        parser.Lines(text.substr(0, newline + 1), false);
+        if (parser.Stopped()) break;
+        filled -= newline + 1;
+        std::memmove(piece.get(), piece.get() + newline + 1, filled);
     }
     if (parser.Stopped()) return WineRegistry();
     return registry;

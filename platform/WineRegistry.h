@@ -25,6 +25,8 @@
 
 namespace pellomir {
 
+class Stream;
+
 class WineRegistry {
 public:
     using KeyId = uint32_t;
@@ -47,6 +49,8 @@ public:
     // such a file). The file is read in pieces, so memory follows the keys, not the file.
     static WineRegistry FromFile(const std::string& fileName);
     static WineRegistry FromBytes(std::string_view bytes);
+    // The same from the rest of a stream, read `pieceSize` bytes at a time (more for a longer line).
+    static WineRegistry FromStream(Stream& stream, size_t pieceSize = size_t{1} << 20);
 
     Arch Architecture() const { return arch_; }
 

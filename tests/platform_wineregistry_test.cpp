@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/Stream.h"
 #include "platform/Text.h"
 #include "platform/WineRegistry.h"
 
@@ -267,8 +268,8 @@ TEST(WineRegistry, MissingOrUnreadableFileHasNoKeys)
     }
 }
 
-// A file of several pieces: lines longer than a piece, and key lines and value lines that
-// go on across the places where pieces meet, read from the file as from memory.
+// A file of several pieces of the size a file is read in: a line longer than a piece, and key
+// lines and values that go on over the places where pieces meet.
 TEST(WineRegistry, FileReadInPiecesEqualsBytesReadAtOnce)
 {
     std::string file = Header + "#arch=win32\n";
@@ -288,6 +289,22 @@ TEST(WineRegistry, FileReadInPiecesEqualsBytesReadAtOnce)
     EXPECT_GT(fromFile.KeyCount(), 5000u);
     EXPECT_EQ(Paths(fromFile), Paths(fromBytes));
     EXPECT_FALSE(fromFile.Find("Software\\No").has_value());
+}
+
+// Wine's own file read through pieces of a few bytes: lines, escapes and values that go on
+// over several lines all meet the places where pieces end.
+TEST(WineRegistry, SmallPiecesGiveTheSameKeys)
+{
+    const std::string file = ReadFile(Fixture);
+    const std::vector<std::string> whole = Paths(WineRegistry::FromBytes(file));
+    for (const size_t pieceSize : {2, 7, 100, 4096}) {
+        MemoryStream stream;
+        stream.Write(file.data(), file.size());
+        stream.SetPosition(0);
+        const WineRegistry registry = WineRegistry::FromStream(stream, pieceSize);
+        EXPECT_EQ(registry.Architecture(), WineRegistry::Arch::Win64) << pieceSize;
+        EXPECT_EQ(Paths(registry), whole) << pieceSize;
+    }
 }
 
 TEST(WineRegistry, WineWrittenFixture)
