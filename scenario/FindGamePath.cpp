@@ -1,6 +1,8 @@
 #include "scenario/FindGamePath.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/Path.h"
 #include "platform/Utf16.h"
@@ -136,7 +138,7 @@ std::unique_ptr<Registry> OpenWineRegistry(const std::string& prefixFolder)
         if (!prefixFolder.empty())
             keys = WineRegistry::FromFile(prefixFolder + (prefixFolder.back() == '/' ? "" : "/") + "system.reg");
     } catch (...) {
-        keys = WineRegistry();  // out of memory half way: no keys rather than some
+        // Out of memory half way: no keys rather than some.
     }
     return std::make_unique<WinePrefixRegistry>(std::move(keys), prefixFolder);
 }

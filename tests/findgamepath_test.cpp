@@ -264,7 +264,7 @@ TEST(WinePrefixRegistry, KeysAndSubkeysThroughTheView)
     EXPECT_TRUE(registry.OpenKey("\\software\\zephtor\\ORLAVANE\\c:\\ゲーム"));
     EXPECT_FALSE(registry.OpenKey(Base + "\\C:\\Games"));  // the 64-bit branch's key
     EXPECT_FALSE(registry.OpenKey("\\SOFTWARE\\Zephtor\\SortProbe"));
-    EXPECT_TRUE(registry.OpenKey("\\SOFTWARE\\Wow6432Node") == false);
+    EXPECT_FALSE(registry.OpenKey("\\SOFTWARE\\Wow6432Node"));
     EXPECT_TRUE(registry.OpenKey("\\System\\CurrentControlSet"));  // outside SOFTWARE: the root's
     EXPECT_EQ(registry.SubkeyNames(Base), std::vector<std::string>{"C:"});
     EXPECT_EQ(registry.SubkeyNames(Base + "\\Missing"), std::vector<std::string>{});
