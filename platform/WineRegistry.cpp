@@ -106,7 +106,8 @@ size_t FindFirst(std::string_view text, size_t from, MarksOf marksOf)
     size_t i = from;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= text.size(); i += 8)
-            if (const uint64_t marks = marksOf(Word(text, i))) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
+            if (const uint64_t marks = marksOf(Word(text, i)))
+                return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
     }
     for (; i < text.size(); ++i) {
         uint64_t word = 0;
@@ -213,7 +214,8 @@ private:
     size_t PathEnd(size_t start) const
     {
         for (size_t i = start;; ++i) {
-            i = FindFirst(text_, i, [](uint64_t word) { return Marks(word, ']') | Marks(word, '\n') | Marks(word, '\0'); });
+            i = FindFirst(text_, i,
+                          [](uint64_t word) { return Marks(word, ']') | Marks(word, '\n') | Marks(word, '\0'); });
             if (i == text_.size() || text_[i] != ']') return std::string_view::npos;
             size_t backslashes = 0;
             while (i - backslashes > start && text_[i - 1 - backslashes] == '\\') ++backslashes;
@@ -516,8 +518,8 @@ std::optional<WineRegistry::KeyId> WineRegistry::FindChild(KeyId parent, std::u1
     }
     const ChildIndex& index = indexes_[node.index];
     if (index.table.empty()) {
-        const auto at = std::lower_bound(index.ordered.begin(), index.ordered.end(), name,
-                                         [this](KeyId key, std::u16string_view n) { return CompareIgnoringCase(NameUnits(key), n) < 0; });
+        const auto before = [this](KeyId key, std::u16string_view n) { return CompareIgnoringCase(NameUnits(key), n) < 0; };
+        const auto at = std::lower_bound(index.ordered.begin(), index.ordered.end(), name, before);
         if (at != index.ordered.end() && SameIgnoringCase(NameUnits(*at), name)) return *at;
         return std::nullopt;
     }
@@ -620,7 +622,8 @@ std::vector<WineRegistry::KeyId> WineRegistry::Subkeys(KeyId key) const
 {
     std::vector<KeyId> children;
     if (key >= nodes_.size()) return children;
-    for (KeyId child = nodes_[key].firstChild; child != None; child = nodes_[child].nextSibling) children.push_back(child);
+    for (KeyId child = nodes_[key].firstChild; child != None; child = nodes_[child].nextSibling)
+        children.push_back(child);
     std::sort(children.begin(), children.end(),
               [this](KeyId a, KeyId b) { return CompareIgnoringCase(NameUnits(a), NameUnits(b)) < 0; });
     return children;

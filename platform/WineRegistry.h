@@ -98,17 +98,22 @@ private:
         std::vector<Slot> table;     // after that: a power of two of places, at most half taken
     };
 
-    std::u16string_view NameUnits(KeyId key) const { return std::u16string_view(names_).substr(nodes_[key].nameStart, nodes_[key].nameLength); }
+    std::u16string_view NameUnits(KeyId key) const
+    {
+        return std::u16string_view(names_).substr(nodes_[key].nameStart, nodes_[key].nameLength);
+    }
     uint32_t Hash(std::u16string_view name) const;
     std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name) const;
     // The child of that name, added when missing; nullopt when the tree can hold no more.
     std::optional<KeyId> Child(KeyId parent, std::u16string_view name);
+    // Enters a new subkey in its parent's index (`inOrder`: after every subkey so far), making
+    // the index or remaking it as a larger table when needed.
     void Index(KeyId parent, KeyId child, bool inOrder);
     void Put(std::vector<Slot>& table, KeyId key) const;
     void Reserve(uint64_t fileBytes);
 
     Arch arch_ = Arch::Unknown;
-    uint64_t seed_;  // of the hashes: different in every run, so no file can make them collide
+    uint64_t seed_;  // of the hashes, new in every run: no file can be written to make them collide
     std::vector<Node> nodes_;
     std::u16string names_;  // every key's name, one after the other
     std::vector<ChildIndex> indexes_;
