@@ -1,0 +1,309 @@
+// Game folder discovery: the walk down the game's key with a registry and a dialog of the test's
+// own, then the Wine prefix's registry with its 32-bit view and its drives, end to end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <new>
+#include <set>
+
+#include "platform/Error.h"
+#include "scenario/FindGamePath.h"
+
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+
+namespace pellomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Fixture = PELLOMIR_TEST_DATA "wine/system.reg";
+const std::string Base = "\\SOFTWARE\\Zephtor\\Orlavane";
+
+// Keys by their full paths; every call is recorded.
+class FakeRegistry : public Registry {
+public:
+    std::set<std::string> openable;
+    std::map<std::string, std::vector<std::string>> subkeys;
+    std::map<std::string, std::string> folders;  // Windows folder -> local folder
+    std::function<void()> failure;                // when set, runs before every answer (to throw)
+
+    std::vector<std::string> opened;
+    std::vector<std::string> asked;  // the folders LocalFolder was asked for
+
+    bool OpenKey(const std::string& keyPath) override
+    {
+        opened.push_back(keyPath);
+        if (failure) failure();
+        return openable.contains(keyPath);
+    }
+    std::vector<std::string> SubkeyNames(const std::string& keyPath) override
+    {
+        if (failure) failure();
+        const auto it = subkeys.find(keyPath);
+        return it == subkeys.end() ? std::vector<std::string>{} : it->second;
+    }
+    std::string LocalFolder(const std::string& windowsFolder) override
+    {
+        asked.push_back(windowsFolder);
+        if (failure) failure();
+        const auto it = folders.find(windowsFolder);
+        return it == folders.end() ? std::string() : it->second;
+    }
+};
+
+class FakePrompt : public DataFilePrompt {
+public:
+    explicit FakePrompt(std::optional<std::string> answer) : answer_(std::move(answer)) {}
+    std::optional<std::string> AskForDataFile() override
+    {
+        ++calls;
+        return answer_;
+    }
+    int calls = 0;
+
+private:
+    std::optional<std::string> answer_;
+};
+
+// The chain C: -> Games -> Orlavane below the game's key, each level openable.
+FakeRegistry ChainRegistry()
+{
+    FakeRegistry registry;
+    registry.openable = {Base, Base + "\\C:", Base + "\\C:\\Games", Base + "\\C:\\Games\\Orlavane"};
+    registry.subkeys = {{Base, {"C:"}}, {Base + "\\C:", {"Games"}}, {Base + "\\C:\\Games", {"Orlavane"}}};
+    registry.folders = {{"C:\\Games\\Orlavane\\", "/games/orlavane/"}};
+    return registry;
+}
+
+TEST(FindGamePath, WalkAndItsStops)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeRegistry&)> change;
+        std::optional<std::string> answer;
+        std::string result;
+        std::vector<std::string> asked;  // what LocalFolder was asked
+        int prompts;
+    };
+    const Case cases[] = {
+        {"the chain names an existing folder", [](FakeRegistry&) {}, "/x/y/Orlavane.dat", "/games/orlavane/",
+         {"C:\\Games\\Orlavane\\"}, 0},
+        {"no base key", [](FakeRegistry& r) { r.openable.erase(Base); }, "/x/y/Orlavane.dat", "/x/y/", {}, 1},
+        {"a base key without subkeys", [](FakeRegistry& r) { r.subkeys.erase(Base); }, "/x/y/Orlavane.dat",
+         "/x/y/", {}, 1},
+        {"only the first subkey is followed",
+         [](FakeRegistry& r) {
+             r.subkeys[Base] = {"C:", "D:"};
+             r.openable.insert(Base + "\\D:");
+             r.folders["D:\\"] = "/d/";
+         },
+         std::nullopt, "/games/orlavane/", {"C:\\Games\\Orlavane\\"}, 0},
+        {"the deepest key cannot be opened: its name stays",
+         [](FakeRegistry& r) {
+             r.openable.erase(Base + "\\C:\\Games\\Orlavane");
+             r.subkeys[Base + "\\C:\\Games\\Orlavane"] = {"Never"};
+         },
+         std::nullopt, "/games/orlavane/", {"C:\\Games\\Orlavane\\"}, 0},
+        {"a key in the middle cannot be opened",
+         [](FakeRegistry& r) { r.openable.erase(Base + "\\C:\\Games"); }, std::nullopt, "", {"C:\\Games\\"}, 1},
+        {"no existing folder: the prompt decides", [](FakeRegistry& r) { r.folders.clear(); },
+         "/x/y/Orlavane.dat", "/x/y/", {"C:\\Games\\Orlavane\\"}, 1},
+        {"no existing folder, the prompt cancelled", [](FakeRegistry& r) { r.folders.clear(); }, std::nullopt, "",
+         {"C:\\Games\\Orlavane\\"}, 1},
+        {"a chosen file without a folder", [](FakeRegistry& r) { r.openable.clear(); }, "Orlavane.dat", "", {}, 1},
+        {"the folder of the chosen file is not tested", [](FakeRegistry& r) { r.openable.clear(); },
+         "/no/such/folder/Orlavane.dat", "/no/such/folder/", {}, 1},
+    };
+    for (const Case& c : cases) {
+        FakeRegistry registry = ChainRegistry();
+        c.change(registry);
+        FakePrompt prompt(c.answer);
+        EXPECT_EQ(FindGamePath(registry, &prompt), c.result) << c.name;
+        EXPECT_EQ(registry.asked, c.asked) << c.name;
+        EXPECT_EQ(prompt.calls, c.prompts) << c.name;
+    }
+}
+
+TEST(FindGamePath, OpensFullPathsFromTheRoot)
+{
+    FakeRegistry registry = ChainRegistry();
+    EXPECT_EQ(FindGamePath(registry, nullptr), "/games/orlavane/");
+    EXPECT_EQ(registry.opened, (std::vector<std::string>{Base, Base + "\\C:", Base + "\\C:\\Games",
+                                                         Base + "\\C:\\Games\\Orlavane"}));
+}
+
+TEST(FindGamePath, WithoutAPromptNobodyIsAsked)
+{
+    FakeRegistry registry = ChainRegistry();
+    registry.folders.clear();
+    EXPECT_EQ(FindGamePath(registry, nullptr), "");
+    registry.openable.clear();
+    EXPECT_EQ(FindGamePath(registry, nullptr), "");
+}
+
+TEST(FindGamePath, AFailingRegistryCountsAsMissing)
+{
+    const std::function<void()> failures[] = {
+        [] { throw std::bad_alloc(); },
+        [] { throw Error("x"); },
+        [] { throw 42; },
+    };
+    for (const auto& failure : failures) {
+        FakeRegistry registry = ChainRegistry();
+        registry.failure = failure;
+        FakePrompt prompt("/x/y/Orlavane.dat");
+        EXPECT_EQ(FindGamePath(registry, &prompt), "/x/y/");
+        EXPECT_EQ(prompt.calls, 1);
+    }
+    // Failing only where the folder is looked up: the walk's path is dropped.
+    FakeRegistry registry = ChainRegistry();
+    int calls = 0;
+    registry.failure = [&] {
+        if (++calls > 6) throw std::bad_alloc();
+    };
+    FakePrompt prompt(std::nullopt);
+    EXPECT_EQ(FindGamePath(registry, &prompt), "");
+    EXPECT_EQ(registry.asked, std::vector<std::string>{"C:\\Games\\Orlavane\\"});
+    EXPECT_EQ(prompt.calls, 1);
+
+    class ThrowingPrompt : public DataFilePrompt {
+        std::optional<std::string> AskForDataFile() override { throw std::bad_alloc(); }
+    } throwing;
+    FakeRegistry empty;
+    EXPECT_EQ(FindGamePath(empty, &throwing), "");
+}
+
+// A registry whose chain never ends (as a key link to itself would make it) is followed only as
+// deep as a registry can nest its keys.
+TEST(FindGamePath, AnEndlessChainEnds)
+{
+    class Endless : public Registry {
+    public:
+        bool OpenKey(const std::string&) override { return true; }
+        std::vector<std::string> SubkeyNames(const std::string&) override { return {"a"}; }
+        std::string LocalFolder(const std::string& windowsFolder) override
+        {
+            folder = windowsFolder;
+            return {};
+        }
+        std::string folder;
+    } registry;
+    EXPECT_EQ(FindGamePath(registry, nullptr), "");
+    EXPECT_EQ(registry.folder.size(), 2 * WineRegistry::MaxKeyDepth);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The Windows path the walk yields from a registry, and the local folder it gives.
+std::string WalkedPath(WinePrefixRegistry& registry)
+{
+    class Recorder : public Registry {
+    public:
+        explicit Recorder(Registry& inner) : inner_(inner) {}
+        bool OpenKey(const std::string& p) override { return inner_.OpenKey(p); }
+        std::vector<std::string> SubkeyNames(const std::string& p) override { return inner_.SubkeyNames(p); }
+        std::string LocalFolder(const std::string& windowsFolder) override
+        {
+            folder = windowsFolder;
+            return {};
+        }
+        std::string folder;
+
+    private:
+        Registry& inner_;
+    } recorder(registry);
+    FindGamePath(recorder, nullptr);
+    return recorder.folder;
+}
+
+TEST(WinePrefixRegistry, TheGameSeesThe32BitView)
+{
+    const std::string fixture = ReadFile(Fixture);
+    const std::string wowKey = "[Software\\\\Wow6432Node\\\\Zephtor\\\\Orlavane\\\\";
+    const size_t wowLine = fixture.find(wowKey);
+    ASSERT_NE(wowLine, std::string::npos);
+    std::string without32BitKey = fixture;
+    without32BitKey[wowLine + 1] = 'X';  // renames the branch: Xoftware\Wow6432Node\...
+    const std::string header = "WINE REGISTRY Version 2\n";
+
+    struct Case { const char* name; std::string file; std::string walked; };
+    const Case cases[] = {
+        {"64-bit prefix: Software\\Wow6432Node", fixture, "C:\\ゲーム\\オルラヴェイン\\"},
+        {"64-bit prefix without the 32-bit key: Software", without32BitKey, "C:\\Games\\Orlavane\\"},
+        {"32-bit prefix: Software",
+         header + "#arch=win32\n[Software\\\\Zephtor\\\\Orlavane\\\\A:]\n[Software\\\\Wow6432Node\\\\Zephtor\\\\Orlavane\\\\B:]\n",
+         "A:\\"},
+        {"no architecture: Software",
+         header + "[Software\\\\Zephtor\\\\Orlavane\\\\A:]\n[Software\\\\Wow6432Node\\\\Zephtor\\\\Orlavane\\\\B:]\n",
+         "A:\\"},
+        {"32-bit prefix with the key only in Wow6432Node",
+         header + "#arch=win32\n[Software\\\\Wow6432Node\\\\Zephtor\\\\Orlavane\\\\B:]\n[Software\\\\Other]\n", "B:\\"},
+        {"names without regard to case", header + "#arch=win64\n[software\\\\wow6432node\\\\ZEPHTOR\\\\orlavane\\\\C:]\n",
+         "C:\\"},
+        {"no game key", header + "#arch=win64\n[Software\\\\Wow6432Node\\\\Zephtor]\n", ""},
+        {"no key at all", "", ""},
+    };
+    for (const Case& c : cases) {
+        WinePrefixRegistry registry(WineRegistry::FromBytes(c.file), "/nonexistent/");
+        EXPECT_EQ(WalkedPath(registry), c.walked) << c.name;
+    }
+}
+
+TEST(WinePrefixRegistry, KeysAndSubkeysThroughTheView)
+{
+    WinePrefixRegistry registry(WineRegistry::FromFile(Fixture), "/nonexistent/");
+    EXPECT_TRUE(registry.OpenKey(Base));
+    EXPECT_TRUE(registry.OpenKey("\\software\\zephtor\\ORLAVANE\\c:\\ゲーム"));
+    EXPECT_FALSE(registry.OpenKey(Base + "\\C:\\Games"));  // the 64-bit branch's key
+    EXPECT_FALSE(registry.OpenKey("\\SOFTWARE\\Zephtor\\SortProbe"));
+    EXPECT_FALSE(registry.OpenKey("\\SOFTWARE\\Wow6432Node"));
+    EXPECT_TRUE(registry.OpenKey("\\System\\CurrentControlSet"));  // outside SOFTWARE: the root's
+    EXPECT_EQ(registry.SubkeyNames(Base), std::vector<std::string>{"C:"});
+    EXPECT_EQ(registry.SubkeyNames(Base + "\\Missing"), std::vector<std::string>{});
+    EXPECT_EQ(registry.LocalFolder("C:\\"), "");
+}
+
+// The prefix of $WINEPREFIX with Wine's own system.reg and a drive C: whose folder holds both
+// the 32-bit and the 64-bit install folder: the game, a 32-bit program, finds its own.
+TEST(WinePrefixRegistry, EndToEndThroughWinePrefix)
+{
+    testing::TempFolder temp("pellomir_e2e");
+    const std::string prefix = temp.Path() + "prefix/";
+    fs::create_directories(prefix + "dosdevices");
+    fs::create_directories(temp.Path() + "drive_c/ゲーム/オルラヴェイン");
+    fs::create_directories(temp.Path() + "drive_c/Games/Orlavane");
+    fs::copy_file(Fixture, prefix + "system.reg");
+    fs::create_directory_symlink("../../drive_c", prefix + "dosdevices/c:");
+    const std::string drive = fs::canonical(temp.Path() + "drive_c").string() + "/";
+
+    const testing::ScopedEnv env("WINEPREFIX", prefix);
+    EXPECT_EQ(FindGamePath(*OpenWineRegistry(), nullptr), drive + "ゲーム/オルラヴェイン/");
+
+    // A prefix whose 32-bit branch lacks the game's key: the 64-bit one is read.
+    std::string file = ReadFile(Fixture);
+    file[file.find("[Software\\\\Wow6432Node\\\\Zephtor\\\\Orlavane\\\\") + 1] = 'X';
+    std::ofstream(prefix + "system.reg", std::ios::binary | std::ios::trunc) << file;
+    EXPECT_EQ(FindGamePath(*OpenWineRegistry(), nullptr), drive + "Games/Orlavane/");
+
+    // No folder: nobody to ask on the command line, the dialog's answer in the window.
+    fs::remove_all(temp.Path() + "drive_c/Games");
+    EXPECT_EQ(FindGamePath(*OpenWineRegistry(), nullptr), "");
+    FakePrompt prompt("/x/y/Orlavane.dat");
+    EXPECT_EQ(FindGamePath(*OpenWineRegistry(), &prompt), "/x/y/");
+
+    // No system.reg: no keys.
+    const testing::ScopedEnv empty("WINEPREFIX", temp.Path() + "empty");
+    EXPECT_EQ(FindGamePath(*OpenWineRegistry(), &prompt), "/x/y/");
+    EXPECT_EQ(prompt.calls, 2);
+}
+
+}  // namespace
+}  // namespace pellomir
