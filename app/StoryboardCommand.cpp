@@ -80,7 +80,7 @@ public:
         : request_(request), messages_(messages), folder_(std::move(folder)),
           scenario_(request.gameDir, request.executableFolder), maps_(request.gameDir, kKeptMaps),
           sheet_(folder_ + "index.html", request.script),
-          queue_(Workers(request.workers), 2 * static_cast<size_t>(Workers(request.workers)))
+          queue_(Workers(request.workers), Workers(request.workers))
     {
     }
 
