@@ -2,6 +2,8 @@
 
 #include <libdeflate.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -29,44 +31,63 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const 
     PutBigEndian32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
 }
 
-// The raw image data: per row a filter byte (0, none), then R, G, B.
-std::vector<uint8_t> RawRows(const Surface16& surface)
+// Every RGB565 value widened to R, G, B (and a spare byte): one load per pixel instead of the
+// shifts, for the few milliseconds a picture's pixels would take.
+const std::array<uint32_t, 65536>& WideningTable()
 {
+    static const std::array<uint32_t, 65536> table = [] {
+        std::array<uint32_t, 65536> t{};
+        for (uint32_t pixel = 0; pixel < t.size(); ++pixel) {
+            const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
+            t[pixel] = (r << 3 | r >> 2) | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2) << 16;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The raw image data: per row a filter byte (0, none), then R, G, B. Each pixel is stored as four
+// bytes of which the next pixel overwrites the last, so `raw` ends with one spare byte.
+size_t RawRows(const Surface16& surface, std::vector<uint8_t>& raw)
+{
+    const std::array<uint32_t, 65536>& widened = WideningTable();
     const size_t width = static_cast<size_t>(surface.Width());
-    std::vector<uint8_t> raw(static_cast<size_t>(surface.Height()) * (1 + 3 * width));
+    const size_t size = static_cast<size_t>(surface.Height()) * (1 + 3 * width);
+    raw.resize(size + 1);
     uint8_t* out = raw.data();
     for (int32_t y = 0; y < surface.Height(); ++y) {
         *out++ = 0;
         const uint16_t* row = surface.Row(y);
-        for (size_t x = 0; x < width; ++x) {
-            const uint16_t pixel = row[x];
-            const unsigned r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
-            *out++ = static_cast<uint8_t>(r << 3 | r >> 2);
-            *out++ = static_cast<uint8_t>(g << 2 | g >> 4);
-            *out++ = static_cast<uint8_t>(b << 3 | b >> 2);
-        }
+        for (size_t x = 0; x < width; ++x, out += 3) std::memcpy(out, &widened[row[x]], 4);
     }
-    return raw;
+    return size;
 }
 
 struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-std::vector<uint8_t> Compressed(const std::vector<uint8_t>& raw)
-{
-    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(kCompressionLevel));
-    if (!compressor) throw std::bad_alloc();
-    std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
-    packed.resize(libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), packed.data(), packed.size()));
-    return packed;
-}
+// What one thread keeps from picture to picture: the compressor and the two buffers of a
+// picture's size. Fresh ones each time would cost page faults and clearing every time.
+struct Scratch {
+    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
+    std::vector<uint8_t> raw;
+    std::vector<uint8_t> packed;
+};
 
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const Surface16& surface, std::span<const PngText> texts)
 {
-    const std::vector<uint8_t> packed = Compressed(RawRows(surface));
+    thread_local Scratch scratch;
+    if (!scratch.compressor) scratch.compressor.reset(libdeflate_alloc_compressor(kCompressionLevel));
+    if (!scratch.compressor) throw std::bad_alloc();
+    const size_t rawSize = RawRows(surface, scratch.raw);
+    scratch.packed.resize(libdeflate_zlib_compress_bound(scratch.compressor.get(), rawSize));
+    const size_t packedSize = libdeflate_zlib_compress(scratch.compressor.get(), scratch.raw.data(), rawSize,
+                                                       scratch.packed.data(), scratch.packed.size());
+    const std::span<const uint8_t> packed(scratch.packed.data(), packedSize);
+
     std::vector<uint8_t> out(std::begin(kSignature), std::end(kSignature));
     out.reserve(packed.size() + 1024);
 

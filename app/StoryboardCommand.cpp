@@ -136,7 +136,7 @@ private:
     void OnDialogue(const ScriptLine& line)
     {
         SheetScene scene;
-        PictureJob job{Surface16(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line.number), "", ""};
+        PictureJob job{queue_.TakeSurface(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line.number), "", ""};
         std::string message = line.problem;
         if (message.empty()) {
             try {
@@ -184,7 +184,7 @@ private:
         background_->pending = false;
         const int64_t line = background_->command.line;
         SheetScene scene;
-        PictureJob job{Surface16(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line), "", ""};
+        PictureJob job{queue_.TakeSurface(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line), "", ""};
         try {
             Compose(job, nullptr, scene);
         } catch (const Error& error) {
