@@ -1,12 +1,12 @@
 #include "app/PngEncoder.h"
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstring>
-#include <memory>
-#include <new>
 
+#include "platform/Error.h"
 #include "platform/Surface16.h"
 
 namespace pellomir {
@@ -14,7 +14,8 @@ namespace pellomir {
 namespace {
 
 constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr int kCompressionLevel = 1;
+// ISA-L's level 1: fast on any input, and on this art nearly as small as the slower levels.
+constexpr uint32_t kCompressionLevel = 1;
 
 void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -28,7 +29,7 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const 
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
     // The CRC covers the type and the data.
-    PutBigEndian32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
+    PutBigEndian32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 // Every RGB565 value widened to R, G, B (and a spare byte): one load per pixel instead of the
@@ -63,30 +64,45 @@ size_t RawRows(const Surface16& surface, std::vector<uint8_t>& raw)
     return size;
 }
 
-struct CompressorFree {
-    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
-
-// What one thread keeps from picture to picture: the compressor and the two buffers of a
+// What one thread keeps from picture to picture: the compressor's tables and the buffers of a
 // picture's size. Fresh ones each time would cost page faults and clearing every time.
 struct Scratch {
-    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
+    std::vector<uint8_t> levelBuffer = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
     std::vector<uint8_t> raw;
     std::vector<uint8_t> packed;
 };
+
+// The raw image data as one zlib stream.
+std::span<const uint8_t> Compress(Scratch& scratch, size_t rawSize)
+{
+    // Enough for stored blocks, which a stream that would grow falls back to; twice as much when
+    // even that does not hold it.
+    for (size_t room = rawSize + rawSize / 16 + 1024;; room = 2 * room) {
+        scratch.packed.resize(room);
+        isal_zstream stream;
+        isal_deflate_stateless_init(&stream);
+        stream.level = kCompressionLevel;
+        stream.level_buf = scratch.levelBuffer.data();
+        stream.level_buf_size = static_cast<uint32_t>(scratch.levelBuffer.size());
+        stream.gzip_flag = IGZIP_ZLIB;
+        stream.end_of_stream = 1;
+        stream.flush = NO_FLUSH;
+        stream.next_in = scratch.raw.data();
+        stream.avail_in = static_cast<uint32_t>(rawSize);
+        stream.next_out = scratch.packed.data();
+        stream.avail_out = static_cast<uint32_t>(room);
+        const int result = isal_deflate_stateless(&stream);
+        if (result == COMP_OK) return {scratch.packed.data(), stream.total_out};
+        if (result != STATELESS_OVERFLOW || room > 4 * rawSize + 65536) throw Error("the picture cannot be compressed");
+    }
+}
 
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const Surface16& surface, std::span<const PngText> texts)
 {
     thread_local Scratch scratch;
-    if (!scratch.compressor) scratch.compressor.reset(libdeflate_alloc_compressor(kCompressionLevel));
-    if (!scratch.compressor) throw std::bad_alloc();
-    const size_t rawSize = RawRows(surface, scratch.raw);
-    scratch.packed.resize(libdeflate_zlib_compress_bound(scratch.compressor.get(), rawSize));
-    const size_t packedSize = libdeflate_zlib_compress(scratch.compressor.get(), scratch.raw.data(), rawSize,
-                                                       scratch.packed.data(), scratch.packed.size());
-    const std::span<const uint8_t> packed(scratch.packed.data(), packedSize);
+    const std::span<const uint8_t> packed = Compress(scratch, RawRows(surface, scratch.raw));
 
     std::vector<uint8_t> out(std::begin(kSignature), std::end(kSignature));
     out.reserve(packed.size() + 1024);

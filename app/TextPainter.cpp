@@ -2,9 +2,12 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainterPath>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/Surface16.h"
@@ -97,14 +100,18 @@ QFont DialogueFont(bool bold)
     return font;
 }
 
-void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text)
+void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text, int firstRow)
 {
     if (name.isEmpty() && text.isEmpty()) return;
-    const QImage wrapped(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
+    firstRow = std::clamp(firstRow, 0, surface.Height());
+    const int rows = surface.Height() - firstRow;
+    if (rows == 0) return;
+    const QImage wrapped(reinterpret_cast<const uchar*>(surface.Row(firstRow)), surface.Width(), rows,
                          static_cast<qsizetype>(surface.BytesPerLine()), QImage::Format_RGB16);
     QImage canvas = wrapped.convertToFormat(QImage::Format_RGB32);
     {
         QPainter painter(&canvas);
+        painter.translate(0, -firstRow);  // whole pixels: every glyph lands where it would on the whole surface
         if (!name.isEmpty()) {
             painter.setFont(DialogueFont(true));
             for (const TextDraw& draw : kNameDraws) {
@@ -121,8 +128,29 @@ void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& t
         }
     }
     const QImage back = canvas.convertToFormat(QImage::Format_RGB16);
-    for (int y = 0; y < surface.Height(); ++y)
-        std::memcpy(surface.Row(y), back.constScanLine(y), surface.BytesPerLine());
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(surface.Row(firstRow + y), back.constScanLine(y), surface.BytesPerLine());
+}
+
+void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text)
+{
+    int firstRow = surface.Height();
+    // The text is clipped to its rectangles.
+    if (!text.isEmpty())
+        for (const TextDraw& draw : kTextDraws) firstRow = std::min(firstRow, draw.y);
+    if (!name.isEmpty()) {
+        // The outlines of the shaped name (marks stacked above a letter included, which the font
+        // metrics' rectangles leave out), from the baseline that DrawLine uses; a line's height
+        // more leaves room for the hinting of the drawn glyphs.
+        const QFont font = DialogueFont(true);
+        QPainterPath outline;
+        outline.addText(0, 0, font, name);
+        const int ascent = qRound(QFontMetricsF(font).ascent());
+        const int inkTop = static_cast<int>(std::floor(outline.boundingRect().top()));
+        for (const TextDraw& draw : kNameDraws)
+            firstRow = std::min(firstRow, draw.y + ascent + inkTop - font.pixelSize());
+    }
+    DrawDialogueTexts(surface, name, text, firstRow);
 }
 
 }  // namespace pellomir

@@ -20,6 +20,13 @@ QFont DialogueFont(bool bold);
 // Draws `name` (one line, unclipped) in white at (12, 388), outlined in black.
 // Draws `text` (lines separated by CR LF, wrapped between words) in white into the rectangle
 // (20, 408)-(777, 478), with a black shadow. An empty string draws nothing.
+// Only the band of rows the texts can touch goes through the 32-bit copy: the rows from the top of
+// the name's outlines or of the text rectangle down. A storyboard draws hundreds of scenes, and the whole surface would cost it a
+// fifth of its time.
 void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text);
+
+// The same through the rows from `firstRow` down; with 0, the whole surface, as the tests'
+// reference for the band.
+void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text, int firstRow);
 
 }  // namespace pellomir

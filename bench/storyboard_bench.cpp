@@ -43,7 +43,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Measured {
-    double seconds = 0;
+    double seconds = 0;     // wall clock
+    double cpuSeconds = 0;  // user and system, all threads
     long peakKb = 0;
 };
 
@@ -69,6 +70,8 @@ Measured RunProcess(const std::vector<std::string>& arguments, bool mustSucceed 
     wait4(pid, &status, 0, &usage);
     measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     measured.peakKb = usage.ru_maxrss;
+    measured.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     posix_spawn_file_actions_destroy(&actions);
     if (mustSucceed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         std::fprintf(stderr, "failed: %s ...\n", arguments.at(1).c_str());
@@ -151,12 +154,13 @@ long LoadedKb(const std::string& game, const Script& script)
 
 Measured Storyboard(const std::string& scriptPath, const std::string& game, const std::string& out)
 {
-    // The best of three: the machine is shared, and the slower runs measure the neighbours.
-    Measured best{1e9, 0};
-    for (int run = 0; run < 3; ++run) {
+    // The best of five: the machine is shared, and the slower runs measure the neighbours.
+    Measured best{1e9, 1e9, 0};
+    for (int run = 0; run < 5; ++run) {
         fs::remove_all(out);
         const Measured m = RunProcess({PELLOMIR_EXECUTABLE, "storyboard", scriptPath, "--game-dir", game, "--out", out});
         best.seconds = std::min(best.seconds, m.seconds);
+        best.cpuSeconds = std::min(best.cpuSeconds, m.cpuSeconds);
         best.peakKb = std::max(best.peakKb, m.peakKb);
     }
     return best;
@@ -177,7 +181,8 @@ int main()
     const std::string scriptPath = work + "script.txt";
     std::ofstream(scriptPath, std::ios::binary) << script.bytes;
     const Measured storyboard = Storyboard(scriptPath, game, work + "storyboard");
-    std::printf("storyboard: %zu scenes in %.2f s, peak %ld KB\n", script.scenes.size(), storyboard.seconds, storyboard.peakKb);
+    std::printf("storyboard: %zu scenes in %.2f s (%.2f s of CPU), peak %ld KB\n", script.scenes.size(), storyboard.seconds,
+                storyboard.cpuSeconds, storyboard.peakKb);
 
     Measured renders;
     std::vector<long> renderPeaks;
@@ -187,10 +192,12 @@ int main()
         if (scene.dialogue) arguments.insert(arguments.end(), {"--dialogue", *scene.dialogue});
         const Measured m = RunProcess(arguments);
         renders.seconds += m.seconds;
+        renders.cpuSeconds += m.cpuSeconds;
         renderPeaks.push_back(m.peakKb);
     }
     const long renderPeak = *std::max_element(renderPeaks.begin(), renderPeaks.end());
-    std::printf("render once per scene: %zu runs in %.2f s, peak of one %ld KB\n", renderPeaks.size(), renders.seconds, renderPeak);
+    std::printf("render once per scene: %zu runs in %.2f s (%.2f s of CPU), peak of one %ld KB\n", renderPeaks.size(),
+                renders.seconds, renders.cpuSeconds, renderPeak);
 
     const long loaded = LoadedKb(game, script);
     std::printf("maps and archives the script uses: %zu + %zu files, %ld KB loaded\n", script.maps.size(),
