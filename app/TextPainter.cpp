@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "platform/Surface16.h"
 
@@ -47,6 +47,20 @@ int Ascent(const QPainter& painter)
 int LineHeight(const QPainter& painter)
 {
     return painter.font().pixelSize();
+}
+
+// RGB565 <-> RGB32 as QImage converts them (bit replication one way, truncation the other, equal
+// for every value), in a plain loop: Qt 6.4 hands these conversions to its thread pool at several
+// nanoseconds a pixel, which cost a storyboard a fifth of its time.
+QRgb Widened(uint16_t pixel)
+{
+    const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
+    return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+uint16_t Narrowed(QRgb pixel)
+{
+    return static_cast<uint16_t>(((pixel >> 8) & 0xF800) | ((pixel >> 5) & 0x07E0) | ((pixel >> 3) & 0x001F));
 }
 
 // One line with its top-left at (x, y), like a text-out with a top-left reference point.
@@ -106,9 +120,12 @@ void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& t
     firstRow = std::clamp(firstRow, 0, surface.Height());
     const int rows = surface.Height() - firstRow;
     if (rows == 0) return;
-    const QImage wrapped(reinterpret_cast<const uchar*>(surface.Row(firstRow)), surface.Width(), rows,
-                         static_cast<qsizetype>(surface.BytesPerLine()), QImage::Format_RGB16);
-    QImage canvas = wrapped.convertToFormat(QImage::Format_RGB32);
+    QImage canvas(surface.Width(), rows, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y) {
+        const uint16_t* from = surface.Row(firstRow + y);
+        auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        for (int x = 0; x < surface.Width(); ++x) to[x] = Widened(from[x]);
+    }
     {
         QPainter painter(&canvas);
         painter.translate(0, -firstRow);  // whole pixels: every glyph lands where it would on the whole surface
@@ -127,9 +144,11 @@ void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& t
             }
         }
     }
-    const QImage back = canvas.convertToFormat(QImage::Format_RGB16);
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(surface.Row(firstRow + y), back.constScanLine(y), surface.BytesPerLine());
+    for (int y = 0; y < rows; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        uint16_t* to = surface.Row(firstRow + y);
+        for (int x = 0; x < surface.Width(); ++x) to[x] = Narrowed(from[x]);
+    }
 }
 
 void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text)

@@ -1,8 +1,8 @@
 // Text on the 16-bit preview: the outlined speaker name and the shadowed dialogue text.
 //
 // Qt 6.4 draws non-anti-aliased glyphs wrongly straight onto Format_RGB16, so the text goes onto
-// a 32-bit copy of the surface that is converted back afterwards; RGB565 -> RGB32 -> RGB565
-// returns every pixel the text did not touch unchanged.
+// a 32-bit copy of the surface (of the band of rows it can touch) that is converted back
+// afterwards; RGB565 -> RGB32 -> RGB565 returns every pixel the text did not touch unchanged.
 #pragma once
 
 #include <QFont>
