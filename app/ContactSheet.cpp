@@ -45,7 +45,7 @@ article img { display: block; width: 100%%; height: auto; aspect-ratio: 800 / 48
 .say .who { font-weight: 700; margin-right: .5em; }
 .cmd { margin: 4px 10px; font: 12.5px/1.4 ui-monospace, "IPAGothic Mono", monospace; color: #38404d;
        white-space: pre-wrap; overflow-wrap: anywhere; }
-.cmd a { color: var(--muted); }
+.cmd .ref { color: var(--muted); }
 .cmd .as { color: var(--muted); }
 .note { margin: 4px 10px; font-size: 12.5px; color: var(--muted); }
 .cmd:last-child, .note:last-child, .message:last-child { margin-bottom: 10px; }
@@ -77,7 +77,8 @@ std::string ShownText(const std::string& text)
 std::string CommandHtml(const SheetCommand& command, const char* cssClass, bool withLine)
 {
     std::string html = Format("<p class=\"cmd %s\">", cssClass);
-    if (withLine) html += LineLink(command.line) + " ";
+    // The line of a background that a dialogue used has no entry of its own to link to.
+    if (withLine) html += "<span class=\"ref\">" + LineLabel(command.line) + "</span> ";
     html += "<span class=\"written\">" + ShownText(command.written) + "</span>";
     if (!command.rebuilt.empty() && command.rebuilt != command.written)
         html += "\n<span class=\"as\">editor: " + ShownText(command.rebuilt) + "</span>";

@@ -1,7 +1,7 @@
 // `pellomir storyboard` against what a writer would do without it: run `pellomir render` once per
-// scene. Both are whole processes, timed by the wall clock and measured for peak memory by the
-// kernel (wait4), on a 500-line script over the sample game that mixes background and dialogue
-// lines over the three listed maps with comment lines between.
+// scene. Both are whole processes, timed by the wall clock (in turns, see main) and measured for
+// CPU time and peak memory by the kernel (wait4), on a 500-line script over the sample game that
+// mixes background and dialogue lines over the three listed maps with comment lines between.
 //
 //   storyboard_speedup_vs_render       the renders' total time over the storyboard's
 //   storyboard_peak_memory_vs_render   the storyboard's peak less the maps and archives it keeps
@@ -154,16 +154,16 @@ long LoadedKb(const std::string& game, const Script& script)
 
 Measured Storyboard(const std::string& scriptPath, const std::string& game, const std::string& out)
 {
-    // The best of five: the machine is shared, and the slower runs measure the neighbours.
-    Measured best{1e9, 1e9, 0};
-    for (int run = 0; run < 5; ++run) {
-        fs::remove_all(out);
-        const Measured m = RunProcess({PELLOMIR_EXECUTABLE, "storyboard", scriptPath, "--game-dir", game, "--out", out});
-        best.seconds = std::min(best.seconds, m.seconds);
-        best.cpuSeconds = std::min(best.cpuSeconds, m.cpuSeconds);
-        best.peakKb = std::max(best.peakKb, m.peakKb);
-    }
-    return best;
+    fs::remove_all(out);
+    return RunProcess({PELLOMIR_EXECUTABLE, "storyboard", scriptPath, "--game-dir", game, "--out", out});
+}
+
+Measured Render(const Scene& scene, const std::string& game, const std::string& out)
+{
+    std::vector<std::string> arguments = {PELLOMIR_EXECUTABLE, "render", "--game-dir", game, "--out", out};
+    if (scene.bg) arguments.insert(arguments.end(), {"--bg", *scene.bg});
+    if (scene.dialogue) arguments.insert(arguments.end(), {"--dialogue", *scene.dialogue});
+    return RunProcess(arguments);
 }
 
 }  // namespace
@@ -180,24 +180,31 @@ int main()
     const Script script = MakeScript(500);
     const std::string scriptPath = work + "script.txt";
     std::ofstream(scriptPath, std::ios::binary) << script.bytes;
-    const Measured storyboard = Storyboard(scriptPath, game, work + "storyboard");
-    std::printf("storyboard: %zu scenes in %.2f s (%.2f s of CPU), peak %ld KB\n", script.scenes.size(), storyboard.seconds,
-                storyboard.cpuSeconds, storyboard.peakKb);
-
+    // The machine is shared: the two are measured in turns, a storyboard run and then a fifth of
+    // the renders, five times over, so that both meet the same neighbours. The storyboard's time
+    // is the median of its five runs; the renders' is their sum, every scene rendered once.
+    constexpr int kRounds = 5;
+    std::vector<Measured> storyboards;
     Measured renders;
-    std::vector<long> renderPeaks;
-    for (const Scene& scene : script.scenes) {
-        std::vector<std::string> arguments = {PELLOMIR_EXECUTABLE, "render", "--game-dir", game, "--out", work + "render.png"};
-        if (scene.bg) arguments.insert(arguments.end(), {"--bg", *scene.bg});
-        if (scene.dialogue) arguments.insert(arguments.end(), {"--dialogue", *scene.dialogue});
-        const Measured m = RunProcess(arguments);
-        renders.seconds += m.seconds;
-        renders.cpuSeconds += m.cpuSeconds;
-        renderPeaks.push_back(m.peakKb);
+    long renderPeak = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        storyboards.push_back(Storyboard(scriptPath, game, work + "storyboard"));
+        for (size_t i = static_cast<size_t>(round); i < script.scenes.size(); i += kRounds) {
+            const Measured m = Render(script.scenes[i], game, work + "render.png");
+            renders.seconds += m.seconds;
+            renders.cpuSeconds += m.cpuSeconds;
+            renderPeak = std::max(renderPeak, m.peakKb);
+        }
     }
-    const long renderPeak = *std::max_element(renderPeaks.begin(), renderPeaks.end());
-    std::printf("render once per scene: %zu runs in %.2f s (%.2f s of CPU), peak of one %ld KB\n", renderPeaks.size(),
+    std::sort(storyboards.begin(), storyboards.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+    const Measured storyboard = storyboards[kRounds / 2];
+    long storyboardPeak = 0;
+    for (const Measured& m : storyboards) storyboardPeak = std::max(storyboardPeak, m.peakKb);
+    std::printf("storyboard: %zu scenes in %.2f s (%.2f s of CPU), peak %ld KB\n", script.scenes.size(), storyboard.seconds,
+                storyboard.cpuSeconds, storyboardPeak);
+    std::printf("render once per scene: %zu runs in %.2f s (%.2f s of CPU), peak of one %ld KB\n", script.scenes.size(),
                 renders.seconds, renders.cpuSeconds, renderPeak);
+    std::printf("CPU time, renders over storyboard: %.2f\n", renders.cpuSeconds / storyboard.cpuSeconds);
 
     const long loaded = LoadedKb(game, script);
     std::printf("maps and archives the script uses: %zu + %zu files, %ld KB loaded\n", script.maps.size(),
@@ -212,9 +219,9 @@ int main()
     std::printf("storyboard of %zu scenes: %.2f s, peak %ld KB\n", longer.scenes.size(), longRun.seconds, longRun.peakKb);
 
     PrintFigure("storyboard_speedup_vs_render", renders.seconds / storyboard.seconds, ">= 8");
-    PrintFigure("storyboard_peak_memory_vs_render", static_cast<double>(storyboard.peakKb - loaded) / static_cast<double>(renderPeak),
+    PrintFigure("storyboard_peak_memory_vs_render", static_cast<double>(storyboardPeak - loaded) / static_cast<double>(renderPeak),
                 "<= 1.5");
-    PrintFigure("storyboard_memory_growth_10x", static_cast<double>(longRun.peakKb) / static_cast<double>(storyboard.peakKb),
+    PrintFigure("storyboard_memory_growth_10x", static_cast<double>(longRun.peakKb) / static_cast<double>(storyboardPeak),
                 "<= 1.1");
     return 0;
 }
