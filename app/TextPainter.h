@@ -21,8 +21,8 @@ QFont DialogueFont(bool bold);
 // Draws `text` (lines separated by CR LF, wrapped between words) in white into the rectangle
 // (20, 408)-(777, 478), with a black shadow. An empty string draws nothing.
 // Only the band of rows the texts can touch goes through the 32-bit copy: the rows from the top of
-// the name's outlines or of the text rectangle down. A storyboard draws hundreds of scenes, and the whole surface would cost it a
-// fifth of its time.
+// the name's outlines or of the text rectangle down. A storyboard draws hundreds of scenes, and
+// the whole surface would cost it a fifth of its time.
 void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text);
 
 // The same through the rows from `firstRow` down; with 0, the whole surface, as the tests'

@@ -120,12 +120,14 @@ Script MakeScript(int lines)
             const int who = line % 10;
             if (who == 9) {
                 const int32_t id = npcs[line % std::size(npcs)];
-                text = Format("16,%d,村人,", id) + (line % 3 ? "こんにちは。</n>いい天気ですね。" : "\"Good day to you, traveller.\"");
-                const int npcLine = table.IndexOfName(Format("%d", id));
-                script.archives.insert(ArchiveFileName(std::stoi(SplitNpcFields(table.ValueFromIndex(npcLine)).Strings(0))));
+                text = Format("16,%d,村人,", id)
+                    + (line % 3 ? "こんにちは。</n>いい天気ですね。" : "\"Good day to you, traveller.\"");
+                const StringList fields = SplitNpcFields(table.ValueFromIndex(table.IndexOfName(Format("%d", id))));
+                script.archives.insert(ArchiveFileName(std::stoi(fields.Strings(0))));
             } else {
                 const CharacterEntry& character = Characters[static_cast<size_t>(who % 8)];
-                text = Format("%d,%d,%s,", character.number, line % 8, std::string(character.item).substr(character.item[1] == '.' ? 2 : 3).c_str())
+                const std::string item = character.item;  // "2.Dovik": the name after the dot
+                text = Format("%d,%d,", character.number, line % 8) + item.substr(item.find('.') + 1) + ","
                     + (line % 4 ? "そうだな。</n>先を急ごう。" : "\"We should move on before dark.\"");
                 script.archives.insert(ArchiveFileName(character.archiveNumber));
             }
@@ -196,7 +198,8 @@ int main()
             renderPeak = std::max(renderPeak, m.peakKb);
         }
     }
-    std::sort(storyboards.begin(), storyboards.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+    std::sort(storyboards.begin(), storyboards.end(),
+              [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
     const Measured storyboard = storyboards[kRounds / 2];
     long storyboardPeak = 0;
     for (const Measured& m : storyboards) storyboardPeak = std::max(storyboardPeak, m.peakKb);
@@ -213,15 +216,13 @@ int main()
     const Script longer = MakeScript(5000);
     const std::string longerPath = work + "script-long.txt";
     std::ofstream(longerPath, std::ios::binary) << longer.bytes;
-    fs::remove_all(work + "storyboard-long");
-    const Measured longRun =
-        RunProcess({PELLOMIR_EXECUTABLE, "storyboard", longerPath, "--game-dir", game, "--out", work + "storyboard-long"});
-    std::printf("storyboard of %zu scenes: %.2f s, peak %ld KB\n", longer.scenes.size(), longRun.seconds, longRun.peakKb);
+    const Measured longRun = Storyboard(longerPath, game, work + "storyboard-long");
+    std::printf("storyboard of %zu scenes: %.2f s, peak %ld KB\n", longer.scenes.size(), longRun.seconds,
+                longRun.peakKb);
 
     PrintFigure("storyboard_speedup_vs_render", renders.seconds / storyboard.seconds, ">= 8");
-    PrintFigure("storyboard_peak_memory_vs_render", static_cast<double>(storyboardPeak - loaded) / static_cast<double>(renderPeak),
-                "<= 1.5");
-    PrintFigure("storyboard_memory_growth_10x", static_cast<double>(longRun.peakKb) / static_cast<double>(storyboardPeak),
-                "<= 1.1");
+    const auto ratio = [](long a, long b) { return static_cast<double>(a) / static_cast<double>(b); };
+    PrintFigure("storyboard_peak_memory_vs_render", ratio(storyboardPeak - loaded, renderPeak), "<= 1.5");
+    PrintFigure("storyboard_memory_growth_10x", ratio(longRun.peakKb, storyboardPeak), "<= 1.1");
     return 0;
 }

@@ -26,7 +26,10 @@ void Check(bool condition)
 void CheckEscaped(const std::string& text)
 {
     const std::string html = EscapeHtml(text);
-    for (const char c : html) Check(c != '<' && c != '>' && c != '"' && c != '\'' && (static_cast<uint8_t>(c) >= 0x20 || c == '\t') && c != 0x7F);
+    for (const char c : html) {
+        Check(c != '<' && c != '>' && c != '"' && c != '\'');
+        Check((static_cast<uint8_t>(c) >= 0x20 || c == '\t') && c != 0x7F);
+    }
 }
 
 void CheckCommand(const ScriptLine& line)
@@ -34,7 +37,8 @@ void CheckCommand(const ScriptLine& line)
     try {
         if (line.kind == ScriptLineKind::Background) {
             const BackgroundCommandArgs args = ParseBackgroundCommand(line.text);
-            const BackgroundCommandArgs again = ParseBackgroundCommand(BackgroundCommand(args.mapNumber, args.viewX, args.viewY));
+            const BackgroundCommandArgs again =
+                ParseBackgroundCommand(BackgroundCommand(args.mapNumber, args.viewX, args.viewY));
             Check(again.mapNumber == args.mapNumber && again.viewX == args.viewX && again.viewY == args.viewY);
         } else {
             const DialogueCommandArgs args = ParseDialogueCommand(line.text);
