@@ -35,9 +35,12 @@ body { margin: 0; display: flex; flex-direction: column; background: #eef0f3; co
 .counts .bad b, .jump a { color: var(--bad); }
 .jump { margin-top: 6px; }
 .jump a { margin-right: 8px; font-variant-numeric: tabular-nums; }
-main { display: grid; grid-template-columns: repeat(auto-fill, minmax(380px, 1fr)); gap: 16px; padding: 16px 20px 40px; }
-article { background: #fff; border: 1px solid var(--line); border-radius: 6px; overflow: hidden; scroll-margin-top: 12px; }
-article > header { display: flex; align-items: baseline; gap: 10px; padding: 6px 10px; border-bottom: 1px solid var(--line); }
+main { display: grid; grid-template-columns: repeat(auto-fill, minmax(380px, 1fr)); gap: 16px;
+       padding: 16px 20px 40px; }
+article { background: #fff; border: 1px solid var(--line); border-radius: 6px; overflow: hidden;
+          scroll-margin-top: 12px; }
+article > header { display: flex; align-items: baseline; gap: 10px; padding: 6px 10px;
+                   border-bottom: 1px solid var(--line); }
 .line { font-weight: 700; font-variant-numeric: tabular-nums; color: var(--ink); text-decoration: none; }
 .kind { font-size: 12px; text-transform: uppercase; letter-spacing: .05em; color: var(--muted); }
 article img { display: block; width: 100%%; height: auto; aspect-ratio: 800 / 480; background: #000; }
@@ -45,7 +48,7 @@ article img { display: block; width: 100%%; height: auto; aspect-ratio: 800 / 48
 .say .who { font-weight: 700; margin-right: .5em; }
 .cmd { margin: 4px 10px; font: 12.5px/1.4 ui-monospace, "IPAGothic Mono", monospace; color: #38404d;
        white-space: pre-wrap; overflow-wrap: anywhere; }
-.cmd a { color: var(--muted); }
+.cmd .ref { color: var(--muted); }
 .cmd .as { color: var(--muted); }
 .note { margin: 4px 10px; font-size: 12.5px; color: var(--muted); }
 .cmd:last-child, .note:last-child, .message:last-child { margin-bottom: 10px; }
@@ -77,7 +80,8 @@ std::string ShownText(const std::string& text)
 std::string CommandHtml(const SheetCommand& command, const char* cssClass, bool withLine)
 {
     std::string html = Format("<p class=\"cmd %s\">", cssClass);
-    if (withLine) html += LineLink(command.line) + " ";
+    // The line of a background that a dialogue used has no entry of its own to link to.
+    if (withLine) html += "<span class=\"ref\">" + LineLabel(command.line) + "</span> ";
     html += "<span class=\"written\">" + ShownText(command.written) + "</span>";
     if (!command.rebuilt.empty() && command.rebuilt != command.written)
         html += "\n<span class=\"as\">editor: " + ShownText(command.rebuilt) + "</span>";
@@ -160,12 +164,13 @@ void ContactSheet::Write(const std::string& html)
 void ContactSheet::AddScene(const SheetScene& scene)
 {
     const std::string label = LineLabel(scene.line);
-    std::string html = Format("<article class=\"scene\" id=\"%s\" data-line=\"%" PRId64 "\">\n", label.c_str(), scene.line);
+    std::string html =
+        Format("<article class=\"scene\" id=\"%s\" data-line=\"%" PRId64 "\">\n", label.c_str(), scene.line);
     html += "<header><a class=\"line\" href=\"#" + label + "\">" + label + "</a><span class=\"kind\">"
         + (scene.hasDialogue ? "dialogue" : "background") + "</span></header>\n";
     const std::string picture = EscapeHtml(scene.picture);
-    html += "<a href=\"" + picture + "\"><img src=\"" + picture + "\" width=\"800\" height=\"480\" loading=\"lazy\" alt=\"scene of "
-        + label + "\"></a>\n";
+    html += "<a href=\"" + picture + "\"><img src=\"" + picture
+        + "\" width=\"800\" height=\"480\" loading=\"lazy\" alt=\"scene of " + label + "\"></a>\n";
     if (scene.hasDialogue) {
         html += SpeechHtml(scene.speaker, scene.speech);
         html += CommandHtml(scene.dialogue, "dialogue", false);
@@ -182,13 +187,15 @@ void ContactSheet::AddFailure(int64_t line, const std::string& text, const std::
     if (failedLines_.size() < kLinkedFailures) failedLines_.push_back(line);
     const std::string label = LineLabel(line);
     Write(Format("<article class=\"failed\" id=\"%s\" data-line=\"%" PRId64 "\">\n", label.c_str(), line)
-          + "<header><a class=\"line\" href=\"#" + label + "\">" + label + "</a><span class=\"kind\">failed</span></header>\n"
-          + "<p class=\"message\">" + ShownText(message) + "</p>\n<p class=\"cmd\">" + ShownText(text) + "</p>\n</article>\n");
+          + "<header><a class=\"line\" href=\"#" + label + "\">" + label
+          + "</a><span class=\"kind\">failed</span></header>\n<p class=\"message\">" + ShownText(message)
+          + "</p>\n<p class=\"cmd\">" + ShownText(text) + "</p>\n</article>\n");
 }
 
 void ContactSheet::Finish(const SheetSummary& summary)
 {
-    std::string html = "</main>\n<header class=\"summary\">\n<h1>" + EscapeHtml("Storyboard: " + summary.script) + "</h1>\n";
+    std::string html =
+        "</main>\n<header class=\"summary\">\n<h1>" + EscapeHtml("Storyboard: " + summary.script) + "</h1>\n";
     const auto count = [](int64_t n, const char* noun) {
         const std::string text = Counted(n, noun);
         const size_t space = text.find(' ');

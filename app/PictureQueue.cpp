@@ -40,6 +40,17 @@ void PictureQueue::Push(PictureJob job)
     changed_.notify_all();
 }
 
+Surface16 PictureQueue::TakeSurface(int32_t width, int32_t height)
+{
+    std::lock_guard lock(mutex_);
+    while (!spare_.empty()) {
+        Surface16 surface = std::move(spare_.back());
+        spare_.pop_back();
+        if (surface.Width() == width && surface.Height() == height) return surface;
+    }
+    return Surface16(width, height);
+}
+
 void PictureQueue::Finish()
 {
     std::unique_lock lock(mutex_);
@@ -70,6 +81,7 @@ void PictureQueue::Work()
 
         lock.lock();
         --busy_;
+        spare_.push_back(std::move(job.surface));
         if (failure.empty()) ++saved_;
         else if (failure_.empty()) {
             failure_ = failure;

@@ -40,6 +40,10 @@ public:
     // Waits until every queued picture is saved; raises the first error a worker met.
     void Finish();
 
+    // A surface to compose the next picture on: one whose picture was saved, when there is one,
+    // so a run allocates only as many surfaces as can be on their way at once.
+    Surface16 TakeSurface(int32_t width, int32_t height);
+
     // Pictures saved so far (any thread).
     int64_t Saved() const { return saved_.load(); }
 
@@ -50,6 +54,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<PictureJob> jobs_;
+    std::vector<Surface16> spare_;
     size_t capacity_;
     size_t busy_ = 0;  // jobs taken by a worker and not yet done
     bool stopping_ = false;

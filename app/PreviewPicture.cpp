@@ -1,27 +1,32 @@
 #include "app/PreviewPicture.h"
 
-#include <QImage>
-#include <QImageWriter>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
+#include "app/PngEncoder.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
 #include "platform/PendingFile.h"
-#include "platform/Surface16.h"
 
 namespace pellomir {
 
 void SavePreviewPicture(const Surface16& surface, const std::string& path, const std::string& background,
                         const std::string& dialogue)
 {
-    // Wrapping the pixels costs no copy; setting text detaches only the image's metadata.
-    QImage image(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
-                 static_cast<qsizetype>(surface.BytesPerLine()), QImage::Format_RGB16);
-    if (!background.empty()) image.setText(QString::fromLatin1(kBackgroundKey), QString::fromStdString(background));
-    if (!dialogue.empty()) image.setText(QString::fromLatin1(kDialogueKey), QString::fromStdString(dialogue));
+    std::vector<PngText> texts;
+    if (!background.empty()) texts.push_back({kBackgroundKey, background});
+    if (!dialogue.empty()) texts.push_back({kDialogueKey, dialogue});
+    const std::vector<uint8_t> bytes = EncodePng(surface, texts);
 
     PendingFile file(path);
-    QImageWriter writer(QString::fromStdString(file.TempPath()), "png");
-    if (!writer.write(image)) throw Error(Format("cannot write %s", path.c_str()));
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> out(std::fopen(file.TempPath().c_str(), "wb"));
+    const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+    const bool closed = out && std::fclose(out.release()) == 0;
+    if (!written || !closed) throw Error(Format("cannot write %s", path.c_str()));
     file.Commit();
 }
 

@@ -12,10 +12,10 @@ class Surface16;
 inline constexpr const char* kBackgroundKey = "Background";
 inline constexpr const char* kDialogueKey = "Dialogue";
 
-// Writes `surface` to `path` as a PNG with the text chunks "Background" and "Dialogue" (UTF-8),
-// each only when its command is not empty. The file appears complete or not at all (written under
-// a temporary name, then renamed over `path`). Raises "cannot write %s". Safe on any thread: it
-// touches no shared Qt state (QImage and the PNG writer are reentrant).
+// Writes `surface` to `path` as a PNG (see PngEncoder.h) with the text chunks "Background" and
+// "Dialogue" (iTXt, UTF-8), each only when its command is not empty; QImage::text() reads them.
+// The file appears complete or not at all (written under a temporary name, then renamed over
+// `path`). Raises "cannot write %s". Safe on any thread: it shares no state.
 void SavePreviewPicture(const Surface16& surface, const std::string& path, const std::string& background,
                         const std::string& dialogue);
 

@@ -36,7 +36,8 @@ LoadedBackground SceneMaps::BackgroundFor(const BackgroundCommandArgs& args)
     background.input.viewX = args.viewX;
     background.input.viewY = args.viewY;
 
-    const auto kept = std::find_if(recent_.begin(), recent_.end(), [&](const auto& entry) { return entry.first == name; });
+    const auto kept =
+        std::find_if(recent_.begin(), recent_.end(), [&](const auto& entry) { return entry.first == name; });
     if (kept != recent_.end()) {
         recent_.splice(recent_.begin(), recent_, kept);
     } else {

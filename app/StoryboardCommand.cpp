@@ -80,7 +80,7 @@ public:
         : request_(request), messages_(messages), folder_(std::move(folder)),
           scenario_(request.gameDir, request.executableFolder), maps_(request.gameDir, kKeptMaps),
           sheet_(folder_ + "index.html", request.script),
-          queue_(Workers(request.workers), 2 * static_cast<size_t>(Workers(request.workers)))
+          queue_(Workers(request.workers), Workers(request.workers))
     {
     }
 
@@ -136,7 +136,7 @@ private:
     void OnDialogue(const ScriptLine& line)
     {
         SheetScene scene;
-        PictureJob job{Surface16(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line.number), "", ""};
+        PictureJob job{queue_.TakeSurface(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line.number), "", ""};
         std::string message = line.problem;
         if (message.empty()) {
             try {
@@ -184,7 +184,7 @@ private:
         background_->pending = false;
         const int64_t line = background_->command.line;
         SheetScene scene;
-        PictureJob job{Surface16(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line), "", ""};
+        PictureJob job{queue_.TakeSurface(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line), "", ""};
         try {
             Compose(job, nullptr, scene);
         } catch (const Error& error) {
@@ -272,7 +272,8 @@ std::string StoryboardSummary(const StoryboardResult& result, const std::string&
 {
     return Counted(result.scenes, "scene") + ", " + Counted(result.skipped, "skipped line") + ", "
         + Counted(result.failed, "failed line")
-        + Format(" in %.1f s: %s", result.seconds, (WithSlash(outFolder.empty() ? "." : outFolder) + "index.html").c_str());
+        + Format(" in %.1f s: %s", result.seconds,
+                 (WithSlash(outFolder.empty() ? "." : outFolder) + "index.html").c_str());
 }
 
 std::optional<std::string> GameDirOf(const QCommandLineParser& parser)
@@ -289,14 +290,15 @@ int RunStoryboardCommand(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Draws every scene of a script: one PNG per background or dialogue line, and index.html to page through them."));
+    parser.setApplicationDescription(QStringLiteral("Draws every scene of a script: one PNG per background or "
+                                                    "dialogue line, and index.html to page through them."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("storyboard"), QStringLiteral("the command"));
     parser.addPositionalArgument(QStringLiteral("SCRIPT"), QStringLiteral("The script, Shift-JIS or UTF-8 text."));
     parser.addOptions({
         {QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")},
-        {QStringLiteral("out"), QStringLiteral("The folder for the pictures and index.html."), QStringLiteral("FOLDER")},
+        {QStringLiteral("out"), QStringLiteral("The folder for the pictures and index.html."),
+         QStringLiteral("FOLDER")},
         {QStringLiteral("encoding"), QStringLiteral("The script's encoding, sjis or utf8 (detected when left out)."),
          QStringLiteral("ENCODING")},
     });

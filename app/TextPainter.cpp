@@ -2,11 +2,13 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainterPath>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
+#include <cstdint>
 
 #include "platform/Surface16.h"
 
@@ -47,6 +49,20 @@ int LineHeight(const QPainter& painter)
     return painter.font().pixelSize();
 }
 
+// RGB565 <-> RGB32 as QImage converts them (bit replication one way, truncation the other, equal
+// for every value), in a plain loop: Qt 6.4 hands these conversions to its thread pool at several
+// nanoseconds a pixel, which cost a storyboard a fifth of its time.
+QRgb Widened(uint16_t pixel)
+{
+    const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
+    return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+uint16_t Narrowed(QRgb pixel)
+{
+    return static_cast<uint16_t>(((pixel >> 8) & 0xF800) | ((pixel >> 5) & 0x07E0) | ((pixel >> 3) & 0x001F));
+}
+
 // One line with its top-left at (x, y), like a text-out with a top-left reference point.
 void DrawLine(QPainter& painter, int x, int y, const QString& line)
 {
@@ -68,23 +84,6 @@ void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
         y += lineHeight;
     }
     painter.restore();
-}
-
-// The first surface row the texts can touch. The name is drawn unclipped, so the band starts at
-// the top of its tallest glyph (a bounding rectangle is never lower than the font's ascent); the
-// text is clipped to its rectangles, whose highest top is 407.
-int BandTop(const QString& name, const QString& text)
-{
-    int top = kTextBottom;
-    if (!text.isEmpty()) top = kTextDraws[1].y;
-    if (!name.isEmpty()) {
-        const QFont font = DialogueFont(true);
-        const int ascent = qRound(QFontMetricsF(font).ascent());
-        int highest = kNameDraws[0].y;
-        for (const TextDraw& draw : kNameDraws) highest = std::min(highest, draw.y);
-        top = std::min(top, highest + ascent + QFontMetrics(font).boundingRect(name).top());
-    }
-    return std::max(top, 0);
 }
 
 }  // namespace
@@ -125,26 +124,21 @@ QFont DialogueFont(bool bold)
     return font;
 }
 
-void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text)
+void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text, int firstRow)
 {
     if (name.isEmpty() && text.isEmpty()) return;
-    // Only the band of rows the texts touch makes the round trip through 32 bits: at the bottom
-    // of the preview that is a fifth of the picture, and a redraw is that much quicker.
-    DrawDialogueTextsFromRow(surface, name, text, BandTop(name, text));
-}
-
-void DrawDialogueTextsFromRow(Surface16& surface, const QString& name, const QString& text, int firstRow)
-{
-    if (name.isEmpty() && text.isEmpty()) return;
-    const int top = std::clamp(firstRow, 0, static_cast<int>(surface.Height()));
-    const int rows = surface.Height() - top;
-    if (rows <= 0) return;
-    const QImage band(reinterpret_cast<const uchar*>(surface.Row(top)), surface.Width(), rows,
-                      static_cast<qsizetype>(surface.BytesPerLine()), QImage::Format_RGB16);
-    QImage canvas = band.convertToFormat(QImage::Format_RGB32);
+    firstRow = std::clamp(firstRow, 0, surface.Height());
+    const int rows = surface.Height() - firstRow;
+    if (rows == 0) return;
+    QImage canvas(surface.Width(), rows, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y) {
+        const uint16_t* from = surface.Row(firstRow + y);
+        auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        for (int x = 0; x < surface.Width(); ++x) to[x] = Widened(from[x]);
+    }
     {
         QPainter painter(&canvas);
-        painter.translate(0, -top);
+        painter.translate(0, -firstRow);  // whole pixels: every glyph lands where it would on the whole surface
         if (!name.isEmpty()) {
             painter.setFont(DialogueFont(true));
             for (const TextDraw& draw : kNameDraws) {
@@ -160,8 +154,32 @@ void DrawDialogueTextsFromRow(Surface16& surface, const QString& name, const QSt
             }
         }
     }
-    const QImage back = canvas.convertToFormat(QImage::Format_RGB16);
-    for (int y = 0; y < rows; ++y) std::memcpy(surface.Row(top + y), back.constScanLine(y), surface.BytesPerLine());
+    for (int y = 0; y < rows; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        uint16_t* to = surface.Row(firstRow + y);
+        for (int x = 0; x < surface.Width(); ++x) to[x] = Narrowed(from[x]);
+    }
+}
+
+void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text)
+{
+    int firstRow = surface.Height();
+    // The text is clipped to its rectangles.
+    if (!text.isEmpty())
+        for (const TextDraw& draw : kTextDraws) firstRow = std::min(firstRow, draw.y);
+    if (!name.isEmpty()) {
+        // The outlines of the shaped name (marks stacked above a letter included, which the font
+        // metrics' rectangles leave out), from the baseline that DrawLine uses; a line's height
+        // more leaves room for the hinting of the drawn glyphs.
+        const QFont font = DialogueFont(true);
+        QPainterPath outline;
+        outline.addText(0, 0, font, name);
+        const int ascent = qRound(QFontMetricsF(font).ascent());
+        const int inkTop = static_cast<int>(std::floor(outline.boundingRect().top()));
+        for (const TextDraw& draw : kNameDraws)
+            firstRow = std::min(firstRow, draw.y + ascent + inkTop - font.pixelSize());
+    }
+    DrawDialogueTexts(surface, name, text, firstRow);
 }
 
 }  // namespace pellomir

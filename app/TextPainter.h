@@ -1,8 +1,8 @@
 // Text on the 16-bit preview: the outlined speaker name and the shadowed dialogue text.
 //
 // Qt 6.4 draws non-anti-aliased glyphs wrongly straight onto Format_RGB16, so the text goes onto
-// a 32-bit copy of the surface that is converted back afterwards; RGB565 -> RGB32 -> RGB565
-// returns every pixel the text did not touch unchanged.
+// a 32-bit copy of the surface (of the band of rows it can touch) that is converted back
+// afterwards; RGB565 -> RGB32 -> RGB565 returns every pixel the text did not touch unchanged.
 #pragma once
 
 #include <QFont>
@@ -34,10 +34,13 @@ QStringList DialogueTextLines(const QString& text, int width = kDialogueTextWidt
 // Draws `name` (one line, unclipped) in white at (12, 388), outlined in black.
 // Draws `text` (lines separated by CR LF, wrapped between words) in white into the rectangle
 // (20, 408)-(777, 478), with a black shadow. An empty string draws nothing.
+// Only the band of rows the texts can touch goes through the 32-bit copy: the rows from the top of
+// the name's outlines or of the text rectangle down. A storyboard draws hundreds of scenes, and
+// the whole surface would cost it a fifth of its time.
 void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text);
 
-// The same, drawn on the rows from `firstRow` down only; DrawDialogueTexts starts at the first row
-// the texts can touch, and must draw what a start at row 0 draws.
-void DrawDialogueTextsFromRow(Surface16& surface, const QString& name, const QString& text, int firstRow);
+// The same through the rows from `firstRow` down; with 0, the whole surface, as the tests'
+// reference for the band.
+void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text, int firstRow);
 
 }  // namespace pellomir

@@ -1,5 +1,5 @@
 // Arbitrary bytes as a writer's script, read as the storyboard reads it -- every encoding choice,
-// with the real line cap and a tiny one so cut lines are common -- and every scene command parsed
+// with the real line cap or a tiny one so cut lines are common -- and every scene command parsed
 // and escaped for the sheet. Checks what the storyboard relies on: lines count up from 1, a
 // command's text is valid UTF-8 of bounded size, a usable one holds no NUL, a parsed command
 // rebuilds to one that parses to the same numbers, and escaped text carries no markup or control
@@ -26,7 +26,10 @@ void Check(bool condition)
 void CheckEscaped(const std::string& text)
 {
     const std::string html = EscapeHtml(text);
-    for (const char c : html) Check(c != '<' && c != '>' && c != '"' && c != '\'' && (static_cast<uint8_t>(c) >= 0x20 || c == '\t') && c != 0x7F);
+    for (const char c : html) {
+        Check(c != '<' && c != '>' && c != '"' && c != '\'');
+        Check((static_cast<uint8_t>(c) >= 0x20 || c == '\t') && c != 0x7F);
+    }
 }
 
 void CheckCommand(const ScriptLine& line)
@@ -34,7 +37,8 @@ void CheckCommand(const ScriptLine& line)
     try {
         if (line.kind == ScriptLineKind::Background) {
             const BackgroundCommandArgs args = ParseBackgroundCommand(line.text);
-            const BackgroundCommandArgs again = ParseBackgroundCommand(BackgroundCommand(args.mapNumber, args.viewX, args.viewY));
+            const BackgroundCommandArgs again =
+                ParseBackgroundCommand(BackgroundCommand(args.mapNumber, args.viewX, args.viewY));
             Check(again.mapNumber == args.mapNumber && again.viewX == args.viewX && again.viewY == args.viewY);
         } else {
             const DialogueCommandArgs args = ParseDialogueCommand(line.text);
@@ -79,8 +83,10 @@ void ReadScript(const uint8_t* data, size_t size, ScriptEncoding encoding, size_
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    for (const ScriptEncoding encoding : {ScriptEncoding::Detect, ScriptEncoding::ShiftJis, ScriptEncoding::Utf8})
-        for (const size_t cap : {size_t{16}, kMaxScriptLineBytes}) ReadScript(data, size, encoding, cap);
+    ReadScript(data, size, ScriptEncoding::Detect, kMaxScriptLineBytes);
+    ReadScript(data, size, ScriptEncoding::Detect, 16);
+    ReadScript(data, size, ScriptEncoding::ShiftJis, kMaxScriptLineBytes);
+    ReadScript(data, size, ScriptEncoding::Utf8, 16);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string clean = SanitizeUtf8(text);

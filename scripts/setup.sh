@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config   # build, fuzzing runtime
   zlib1g-dev libdeflate-dev       # packed data files; libdeflate is the benchmark yardstick
+  libisal-dev                     # fast deflate for the preview pictures (PNG)
   qt6-base-dev libgl-dev                                      # the window, PNG output, text drawing
   fonts-ipafont-gothic                                        # the Japanese monospace face
   libgtest-dev libbenchmark-dev                               # tests and benchmarks

@@ -149,21 +149,28 @@ TEST_F(TextPainterTest, JapaneseTextDrawsWithTheStandInFace)
     EXPECT_GE(ink.white.top, 388);
 }
 
-// Only the rows the texts can touch are drawn; a name of tall glyphs, accents and brackets
-// included, must come out as a drawing over the whole preview does.
-TEST_F(TextPainterTest, DrawingOnlyTheTouchedRowsDrawsAsTheWholePreview)
+// Only the rows the texts can touch go through the 32-bit copy; the whole surface is the reference.
+TEST_F(TextPainterTest, TheBandGivesTheWholeSurfacesPixels)
 {
-    const QString names[] = {QString(), QStringLiteral("Guard"), QStringLiteral("ÅÉÎ|[]{}"), QStringLiteral("髙橋"),
-                             QStringLiteral("gjpqy_")};
-    const QString texts[] = {QString(), QStringLiteral("Ŕŗ|\r\nline two\r\n\r\nthree four five six")};
-    for (const QString& name : names)
-        for (const QString& text : texts) {
-            Surface16 band = PatternedSurface();
-            Surface16 whole = band;
-            DrawDialogueTexts(band, name, text);
-            DrawDialogueTextsFromRow(whole, name, text, 0);
-            EXPECT_TRUE(band == whole) << name.toStdString() << " / " << text.toStdString();
-        }
+    const QString stacked = QStringLiteral("A") + QString(40, QChar(0x0301));  // accents piled far above the line
+    struct Case {
+        QString name, text;
+    } cases[] = {
+        {QStringLiteral("Guard"), QStringLiteral("Hi there\r\nBye")},
+        {QStringLiteral("衛兵"), QString()},
+        {QStringLiteral("ÅÉÎ ǺǼ Ẫ"), QStringLiteral("ÅÉÎ")},
+        {stacked, QString()},
+        {QString(), stacked + QStringLiteral(" text")},
+        {QStringLiteral("A very long name that runs far beyond the frame and off the right edge of the picture"), QString()},
+    };
+    for (const Case& c : cases) {
+        Surface16 band = PatternedSurface();
+        Surface16 whole = band;
+        DrawDialogueTexts(band, c.name, c.text);
+        DrawDialogueTexts(whole, c.name, c.text, 0);
+        EXPECT_TRUE(band == whole) << c.name.toStdString();
+        EXPECT_FALSE(whole == PatternedSurface()) << c.name.toStdString();
+    }
 }
 
 }  // namespace

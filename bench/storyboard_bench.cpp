@@ -1,0 +1,228 @@
+// `pellomir storyboard` against what a writer would do without it: run `pellomir render` once per
+// scene. Both are whole processes, timed by the wall clock (in turns, see main) and measured for
+// CPU time and peak memory by the kernel (wait4), on a 500-line script over the sample game that
+// mixes background and dialogue lines over the three listed maps with comment lines between.
+//
+//   storyboard_speedup_vs_render       the renders' total time over the storyboard's
+//   storyboard_peak_memory_vs_render   the storyboard's peak less the maps and archives it keeps
+//                                      loaded, over the peak of the heaviest single render
+//   storyboard_memory_growth_10x       the storyboard's peak on a script ten times as long, over
+//                                      its peak on the 500-line one: memory does not follow length
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Figures.h"
+#include "SampleGameFolder.h"
+#include "formats/D2m.h"
+#include "formats/Dtx.h"
+#include "platform/Cp932.h"
+#include "platform/Format.h"
+#include "platform/StringList.h"
+#include "scenario/Characters.h"
+#include "scenario/NpcDefs.h"
+
+extern char** environ;
+
+namespace pellomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Measured {
+    double seconds = 0;     // wall clock
+    double cpuSeconds = 0;  // user and system, all threads
+    long peakKb = 0;
+};
+
+// Runs the program with `arguments`, its output thrown away; raises nothing, reports a failure.
+Measured RunProcess(const std::vector<std::string>& arguments, bool mustSucceed = true)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    Measured measured;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    measured.peakKb = usage.ru_maxrss;
+    measured.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    posix_spawn_file_actions_destroy(&actions);
+    if (mustSucceed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+        std::fprintf(stderr, "failed: %s ...\n", arguments.at(1).c_str());
+        std::exit(1);
+    }
+    return measured;
+}
+
+struct Scene {
+    std::optional<std::string> bg, dialogue;
+};
+
+struct Script {
+    std::string bytes;                 // Shift-JIS, CR LF
+    std::vector<Scene> scenes;         // as the storyboard makes them (no line fails)
+    std::set<int32_t> maps;            // the map numbers it uses
+    std::set<std::string> archives;    // the portrait archives it uses
+};
+
+// A script of `lines` lines: a background every sixth line, cycling the listed maps and moving
+// the view, dialogues of every character and a few NPCs in between, a comment now and then, and
+// now and then a background that no dialogue follows.
+Script MakeScript(int lines)
+{
+    static const int32_t maps[][3] = {{100, 4800, 1920}, {120, 2200, 900}, {900, 14000, 5000}, {100, 4300, 1700},
+                                      {900, 16000, 8200}, {120, 3400, 1200}};
+    static const int32_t npcs[] = {1, 83, 268, 428, 485, 20, 100};
+    const StringList table = BuiltinNpcDefs();
+    Script script;
+    std::optional<std::string> bg;
+    bool bgUsed = true;
+    for (int line = 0; line < lines; ++line) {
+        std::string text;
+        if (line % 6 == 0) {
+            if (bg && !bgUsed) script.scenes.push_back({bg, std::nullopt});
+            const int32_t* map = maps[(line / 6) % std::size(maps)];
+            text = Format("bg,%d,%d,%d", map[0], map[1] + (line % 7) * 40, map[2] + (line % 5) * 24);
+            bg = text;
+            bgUsed = false;
+            script.maps.insert(map[0]);
+        } else if (line % 23 == 11 || line % 31 == 7) {
+            text = line % 2 ? "; 場面転換" : "wait,30";
+        } else if (line % 47 == 13) {
+            text = "bgm,4";  // and the background before it stands alone when the next one follows
+        } else {
+            const int who = line % 10;
+            if (who == 9) {
+                const int32_t id = npcs[line % std::size(npcs)];
+                text = Format("16,%d,村人,", id)
+                    + (line % 3 ? "こんにちは。</n>いい天気ですね。" : "\"Good day to you, traveller.\"");
+                const StringList fields = SplitNpcFields(table.ValueFromIndex(table.IndexOfName(Format("%d", id))));
+                script.archives.insert(ArchiveFileName(std::stoi(fields.Strings(0))));
+            } else {
+                const CharacterEntry& character = Characters[static_cast<size_t>(who % 8)];
+                const std::string item = character.item;  // "2.Dovik": the name after the dot
+                text = Format("%d,%d,", character.number, line % 8) + item.substr(item.find('.') + 1) + ","
+                    + (line % 4 ? "そうだな。</n>先を急ごう。" : "\"We should move on before dark.\"");
+                script.archives.insert(ArchiveFileName(character.archiveNumber));
+            }
+            script.scenes.push_back({bg, text});
+            bgUsed = true;
+        }
+        script.bytes += Utf8ToCp932(text) + "\r\n";
+    }
+    if (bg && !bgUsed) script.scenes.push_back({bg, std::nullopt});
+    script.archives.insert("0382.dtx.zip");
+    return script;
+}
+
+// What the maps and archives a script uses cost on the heap once loaded, as the storyboard keeps them.
+long LoadedKb(const std::string& game, const Script& script)
+{
+    const size_t before = mallinfo2().uordblks;
+    std::vector<TD2m> maps(script.maps.size());
+    size_t i = 0;
+    for (const int32_t number : script.maps) maps[i++].Open(game + Format("Map/%.4d.d2m.zip", number));
+    std::vector<TDtx> archives(script.archives.size());
+    i = 0;
+    for (const std::string& name : script.archives) archives[i++].LoadFromFile(game + "TEX/" + name);
+    return static_cast<long>((mallinfo2().uordblks - before) / 1024);
+}
+
+Measured Storyboard(const std::string& scriptPath, const std::string& game, const std::string& out)
+{
+    fs::remove_all(out);
+    return RunProcess({PELLOMIR_EXECUTABLE, "storyboard", scriptPath, "--game-dir", game, "--out", out});
+}
+
+Measured Render(const Scene& scene, const std::string& game, const std::string& out)
+{
+    std::vector<std::string> arguments = {PELLOMIR_EXECUTABLE, "render", "--game-dir", game, "--out", out};
+    if (scene.bg) arguments.insert(arguments.end(), {"--bg", *scene.bg});
+    if (scene.dialogue) arguments.insert(arguments.end(), {"--dialogue", *scene.dialogue});
+    return RunProcess(arguments);
+}
+
+}  // namespace
+}  // namespace pellomir
+
+int main()
+{
+    using namespace pellomir;
+    SampleGameFolder sample;
+    const std::string game = sample.Path();
+    const std::string work = game + "bench/";
+    fs::create_directories(work);
+
+    const Script script = MakeScript(500);
+    const std::string scriptPath = work + "script.txt";
+    std::ofstream(scriptPath, std::ios::binary) << script.bytes;
+    // The machine is shared: the two are measured in turns, a storyboard run and then a fifth of
+    // the renders, five times over, so that both meet the same neighbours. The storyboard's time
+    // is the median of its five runs; the renders' is their sum, every scene rendered once.
+    constexpr int kRounds = 5;
+    std::vector<Measured> storyboards;
+    Measured renders;
+    long renderPeak = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        storyboards.push_back(Storyboard(scriptPath, game, work + "storyboard"));
+        for (size_t i = static_cast<size_t>(round); i < script.scenes.size(); i += kRounds) {
+            const Measured m = Render(script.scenes[i], game, work + "render.png");
+            renders.seconds += m.seconds;
+            renders.cpuSeconds += m.cpuSeconds;
+            renderPeak = std::max(renderPeak, m.peakKb);
+        }
+    }
+    std::sort(storyboards.begin(), storyboards.end(),
+              [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+    const Measured storyboard = storyboards[kRounds / 2];
+    long storyboardPeak = 0;
+    for (const Measured& m : storyboards) storyboardPeak = std::max(storyboardPeak, m.peakKb);
+    std::printf("storyboard: %zu scenes in %.2f s (%.2f s of CPU), peak %ld KB\n", script.scenes.size(), storyboard.seconds,
+                storyboard.cpuSeconds, storyboardPeak);
+    std::printf("render once per scene: %zu runs in %.2f s (%.2f s of CPU), peak of one %ld KB\n", script.scenes.size(),
+                renders.seconds, renders.cpuSeconds, renderPeak);
+    std::printf("CPU time, renders over storyboard: %.2f\n", renders.cpuSeconds / storyboard.cpuSeconds);
+
+    const long loaded = LoadedKb(game, script);
+    std::printf("maps and archives the script uses: %zu + %zu files, %ld KB loaded\n", script.maps.size(),
+                script.archives.size(), loaded);
+
+    const Script longer = MakeScript(5000);
+    const std::string longerPath = work + "script-long.txt";
+    std::ofstream(longerPath, std::ios::binary) << longer.bytes;
+    const Measured longRun = Storyboard(longerPath, game, work + "storyboard-long");
+    std::printf("storyboard of %zu scenes: %.2f s, peak %ld KB\n", longer.scenes.size(), longRun.seconds,
+                longRun.peakKb);
+
+    PrintFigure("storyboard_speedup_vs_render", renders.seconds / storyboard.seconds, ">= 8");
+    const auto ratio = [](long a, long b) { return static_cast<double>(a) / static_cast<double>(b); };
+    PrintFigure("storyboard_peak_memory_vs_render", ratio(storyboardPeak - loaded, renderPeak), "<= 1.5");
+    PrintFigure("storyboard_memory_growth_10x", ratio(longRun.peakKb, storyboardPeak), "<= 1.1");
+    return 0;
+}
