@@ -14,6 +14,7 @@
 
 #include "app/ErrorMessage.h"
 #include "app/GameFileDialog.h"
+#include "app/GameFolderArgument.h"
 #include "app/RenderCommand.h"
 #include "app/StoryboardCommand.h"
 #include "app/UMain.h"
@@ -69,25 +70,6 @@ int Guarded(Body body)
     return 1;
 }
 
-// The folder given with --game-dir, ending in '/'.
-std::string GameDirArgument(const QString& dir)
-{
-    std::string folder = dir.toStdString();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
-// The game folder that the Wine registry names, without asking anybody; the command line
-// never shows a dialog.
-std::string GameDirFromRegistry()
-{
-    const std::string folder = FindGamePath(*OpenWineRegistry(), nullptr);
-    if (folder.empty())
-        throw Error("the Wine registry (of $WINEPREFIX, else ~/.wine) names no existing game folder; "
-                    "give it with --game-dir DIR");
-    return folder;
-}
-
 QString Required(const QCommandLineParser& parser, const QString& option)
 {
     if (!parser.isSet(option)) {
@@ -123,9 +105,7 @@ int RunRenderCommand(int argc, char** argv)
     if (parser.isSet(QStringLiteral("dialogue")))
         request.dialogue = parser.value(QStringLiteral("dialogue")).toStdString();
     return Guarded([&] {
-        request.gameDir = parser.isSet(QStringLiteral("game-dir"))
-            ? GameDirArgument(parser.value(QStringLiteral("game-dir")))
-            : GameDirFromRegistry();
+        request.gameDir = CommandLineGameDir(parser);
         RunRender(request, std::cout);
     });
 }

@@ -16,6 +16,7 @@
 
 #include "app/Commands.h"
 #include "app/ContactSheet.h"
+#include "app/GameFolderArgument.h"
 #include "app/PictureQueue.h"
 #include "app/Preview.h"
 #include "app/SceneInputs.h"
@@ -276,12 +277,6 @@ std::string StoryboardSummary(const StoryboardResult& result, const std::string&
                  (WithSlash(outFolder.empty() ? "." : outFolder) + "index.html").c_str());
 }
 
-std::optional<std::string> GameDirOf(const QCommandLineParser& parser)
-{
-    if (!parser.isSet(QStringLiteral("game-dir"))) return std::nullopt;
-    return parser.value(QStringLiteral("game-dir")).toStdString();
-}
-
 int RunStoryboardCommand(int argc, char** argv)
 {
     // Drawing never needs a display; the offscreen platform still has the fonts.
@@ -296,7 +291,8 @@ int RunStoryboardCommand(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("storyboard"), QStringLiteral("the command"));
     parser.addPositionalArgument(QStringLiteral("SCRIPT"), QStringLiteral("The script, Shift-JIS or UTF-8 text."));
     parser.addOptions({
-        {QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")},
+        {QStringLiteral("game-dir"), QStringLiteral("The game folder (else the one the Wine registry names)."),
+         QStringLiteral("DIR")},
         {QStringLiteral("out"), QStringLiteral("The folder for the pictures and index.html."),
          QStringLiteral("FOLDER")},
         {QStringLiteral("encoding"), QStringLiteral("The script's encoding, sjis or utf8 (detected when left out)."),
@@ -312,9 +308,6 @@ int RunStoryboardCommand(int argc, char** argv)
     if (arguments.size() != 2) return usageError("give one SCRIPT");
     StoryboardRequest request;
     request.script = arguments[1].toStdString();
-    const std::optional<std::string> gameDir = GameDirOf(parser);
-    if (!gameDir) return usageError("--game-dir is required");
-    request.gameDir = *gameDir;
     if (!parser.isSet(QStringLiteral("out"))) return usageError("--out is required");
     request.outFolder = parser.value(QStringLiteral("out")).toStdString();
     if (parser.isSet(QStringLiteral("encoding"))) {
@@ -327,6 +320,7 @@ int RunStoryboardCommand(int argc, char** argv)
     request.progress = ::isatty(STDERR_FILENO) == 1;
 
     try {
+        request.gameDir = CommandLineGameDir(parser);
         const StoryboardResult result = RunStoryboard(request, std::cerr);
         std::cerr << StoryboardSummary(result, request.outFolder) << '\n';
         return result.failed > 0 ? 1 : 0;

@@ -1,4 +1,4 @@
-// `pellomir storyboard SCRIPT --game-dir DIR --out FOLDER`: every scene of a writer's script drawn
+// `pellomir storyboard SCRIPT [--game-dir DIR] --out FOLDER`: every scene of a writer's script drawn
 // as `render` draws it, one PNG per scene named after its line (L00012.png), and a contact sheet,
 // index.html, to page through them.
 //
@@ -49,9 +49,6 @@ StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& m
 
 // "18 scenes, 15 skipped lines, 0 failed lines in 1.2 s: FOLDER/index.html"
 std::string StoryboardSummary(const StoryboardResult& result, const std::string& outFolder);
-
-// The game folder of a command line: for now only --game-dir; nothing when it is not given.
-std::optional<std::string> GameDirOf(const QCommandLineParser& parser);
 
 // The command itself: 0 when every scene was drawn, 1 when a line failed or the run could not be
 // made, 2 for a usage error.

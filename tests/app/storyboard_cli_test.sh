@@ -23,7 +23,9 @@ expect() {
 "$pellomir" make-sample "$work/game" >/dev/null || exit 1
 printf 'bg,100,4800,1920\r\n2,0,A,B\r\n5,0,C,D\r\nprose\r\n' >"$work/bad.txt"
 
-expect 2 -- '--game-dir is required' -- storyboard "$work/game/script.txt" --out "$work/sb"
+mkdir -p "$work/noprefix"
+WINEPREFIX="$work/noprefix" expect 1 -- 'names no existing game folder; give it with --game-dir DIR' -- \
+  storyboard "$work/game/script.txt" --out "$work/sb"
 expect 2 -- '--out is required' -- storyboard "$work/game/script.txt" --game-dir "$work/game"
 expect 2 -- 'give one SCRIPT' -- storyboard --game-dir "$work/game" --out "$work/sb"
 expect 2 -- '--encoding is sjis or utf8' -- storyboard "$work/bad.txt" --game-dir "$work/game" --out "$work/sb" --encoding latin1
