@@ -1,5 +1,6 @@
 #include "app/SurfaceImage.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/Surface16.h"
@@ -8,32 +9,49 @@ namespace pellomir {
 
 namespace {
 
-// Each field's top bits repeated into the bits below, as Qt does.
-inline uint32_t Rgb565ToRgb32(uint32_t c)
+inline uint32_t Widened(uint32_t c)
 {
     return 0xFF000000u | ((c << 3) & 0xF8) | ((c >> 2) & 0x07) | ((c << 5) & 0xFC00) | ((c >> 1) & 0x300)
         | ((c << 8) & 0xF80000) | ((c << 3) & 0x70000);
 }
 
-// Written over plain arrays that cannot overlap, so the compiler converts many pixels at a time.
-void ConvertRow(const uint16_t* __restrict from, uint32_t* __restrict to, int32_t width)
+inline uint16_t Narrowed(uint32_t pixel)
 {
-    for (int32_t x = 0; x < width; ++x) to[x] = Rgb565ToRgb32(from[x]);
+    return static_cast<uint16_t>(((pixel >> 8) & 0xF800) | ((pixel >> 5) & 0x07E0) | ((pixel >> 3) & 0x001F));
+}
+
+// Over plain arrays that cannot overlap, so the compiler converts many pixels at a time.
+void WidenRow(const uint16_t* __restrict from, uint32_t* __restrict to, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x) to[x] = Widened(from[x]);
+}
+
+void NarrowRow(const uint32_t* __restrict from, uint16_t* __restrict to, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x) to[x] = Narrowed(from[x]);
 }
 
 }  // namespace
 
-// One pass on this thread: Qt's own conversion of a picture this large spreads over a pool of
-// threads, which costs more than it saves while a redraw waits for it.
-void ConvertToRgb32(const Surface16& surface, QImage& image)
+void ConvertToRgb32(const Surface16& surface, QImage& image, int firstRow)
 {
-    if (image.width() != surface.Width() || image.height() != surface.Height()
-        || image.format() != QImage::Format_RGB32)
-        image = QImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
+    firstRow = std::clamp(firstRow, 0, static_cast<int>(surface.Height()));
+    const int rows = surface.Height() - firstRow;
+    if (image.width() != surface.Width() || image.height() != rows || image.format() != QImage::Format_RGB32)
+        image = QImage(surface.Width(), rows, QImage::Format_RGB32);
     if (image.isNull()) return;
     uchar* bits = image.bits();
-    for (int32_t y = 0; y < surface.Height(); ++y)
-        ConvertRow(surface.Row(y), reinterpret_cast<uint32_t*>(bits + y * image.bytesPerLine()), surface.Width());
+    for (int y = 0; y < rows; ++y)
+        WidenRow(surface.Row(firstRow + y), reinterpret_cast<uint32_t*>(bits + y * image.bytesPerLine()),
+                 surface.Width());
+}
+
+void ConvertFromRgb32(const QImage& image, Surface16& surface, int firstRow)
+{
+    const int rows = std::min(image.height(), static_cast<int>(surface.Height()) - firstRow);
+    const int width = std::min(image.width(), static_cast<int>(surface.Width()));
+    for (int y = 0; y < rows; ++y)
+        NarrowRow(reinterpret_cast<const uint32_t*>(image.constScanLine(y)), surface.Row(firstRow + y), width);
 }
 
 }  // namespace pellomir

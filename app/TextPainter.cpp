@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/SurfaceImage.h"
 #include "platform/Surface16.h"
 
 namespace pellomir {
@@ -47,20 +48,6 @@ int Ascent(const QPainter& painter)
 int LineHeight(const QPainter& painter)
 {
     return painter.font().pixelSize();
-}
-
-// RGB565 <-> RGB32 as QImage converts them (bit replication one way, truncation the other, equal
-// for every value), in a plain loop: Qt 6.4 hands these conversions to its thread pool at several
-// nanoseconds a pixel, which cost a storyboard a fifth of its time.
-QRgb Widened(uint16_t pixel)
-{
-    const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
-    return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-}
-
-uint16_t Narrowed(QRgb pixel)
-{
-    return static_cast<uint16_t>(((pixel >> 8) & 0xF800) | ((pixel >> 5) & 0x07E0) | ((pixel >> 3) & 0x001F));
 }
 
 // One line with its top-left at (x, y), like a text-out with a top-left reference point.
@@ -130,12 +117,8 @@ void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& t
     firstRow = std::clamp(firstRow, 0, surface.Height());
     const int rows = surface.Height() - firstRow;
     if (rows == 0) return;
-    QImage canvas(surface.Width(), rows, QImage::Format_RGB32);
-    for (int y = 0; y < rows; ++y) {
-        const uint16_t* from = surface.Row(firstRow + y);
-        auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(y));
-        for (int x = 0; x < surface.Width(); ++x) to[x] = Widened(from[x]);
-    }
+    QImage canvas;
+    ConvertToRgb32(surface, canvas, firstRow);
     {
         QPainter painter(&canvas);
         painter.translate(0, -firstRow);  // whole pixels: every glyph lands where it would on the whole surface
@@ -154,11 +137,7 @@ void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& t
             }
         }
     }
-    for (int y = 0; y < rows; ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-        uint16_t* to = surface.Row(firstRow + y);
-        for (int x = 0; x < surface.Width(); ++x) to[x] = Narrowed(from[x]);
-    }
+    ConvertFromRgb32(canvas, surface, firstRow);
 }
 
 void DrawDialogueTexts(Surface16& surface, const QString& name, const QString& text)
