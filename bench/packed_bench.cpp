@@ -147,8 +147,9 @@ int main(int argc, char** argv)
     pellomir::TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     for (const std::string kind : {"map", "noisy"}) {
+        // The whole read (file, allocation, inflate, checksum) against libdeflate's inflate alone.
         pellomir::PrintRatioFigure(recorder, ("packed_vs_libdeflate_" + kind).c_str(), "ReadPackedFile/" + kind,
-                                   "libdeflate/" + kind, "<= 1.2");
+                                   "libdeflate/" + kind, kind == "map" ? "<= 1.0" : "<= 1.1");
         // Map-like data inflates about 3x faster one-shot than through zlib; on barely compressible
         // data even libdeflate gains only ~1.9x, so there the goal is not to be slower than zlib.
         pellomir::PrintRatioFigure(recorder, ("packed_vs_zlib_" + kind).c_str(), "ReadPackedFile/" + kind,
