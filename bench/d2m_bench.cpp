@@ -1,6 +1,6 @@
 // Map loading and drawing on a large map: Open (inflate + parse) against zlib's uncompress alone,
 // DrawMap against the literal reference renderer, and the loaded map's heap against its
-// unpacked size. Drawing is also held against its floor: on views of the sample's maps, the
+// unpacked size, also for a map whose panel images are nearly all of type 0. Drawing is also held against its floor: on views of the sample's maps, the
 // time of writing as many pixels as the literal walk writes (overdraw included) through a
 // palette in a plain loop. Ends with one "figure" line per ratio.
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -20,6 +21,8 @@
 #include "Figures.h"
 #include "SampleGameFolder.h"
 #include "reference/D2mReference.h"
+#include "sample/D2mWriter.h"
+#include "sample/PackedWriter.h"
 
 // Live heap bytes as the allocator hands them out (usable sizes, so rounding counts too).
 namespace {
@@ -114,6 +117,51 @@ struct Fixture {
         floorIndices.resize(area);
     }
 };
+
+// The large map again, but each block names its cells' ids through a list of its own made of
+// type-0 images (one per id; they draw nothing), beside the shared list of drawn images.
+struct TypeZeroMap {
+    std::vector<uint8_t> packed;
+    int32_t typeZeroImages = 0;
+    size_t unpackedBytes = 0;
+
+    explicit TypeZeroMap(TD2m map)
+    {
+        for (TD2mPlan& block : map.Plans) {
+            std::vector<bool> named(0x10000);
+            std::vector<TD2mPanelImage> own;
+            for (const TD2mCell& cell : block.Cells) {
+                if (cell.PanelId == 0 || cell.PanelId > 0xFFFF || named[cell.PanelId]) continue;
+                named[cell.PanelId] = true;
+                TD2mPanelImage image;
+                image.Id = static_cast<uint16_t>(cell.PanelId);
+                image.Aux1 = static_cast<uint16_t>(typeZeroImages);
+                image.Aux4 = ++typeZeroImages;
+                own.push_back(image);
+            }
+            block.PanelImages.clear();
+            for (TD2mPanelImage& image : own) block.AddPanelImage(std::move(image));
+        }
+        const std::vector<uint8_t> bytes = WriteD2m(map);
+        unpackedBytes = bytes.size();
+        packed = PackBytes(bytes);
+    }
+};
+
+// Live heap bytes of a map opened from `path`, over its unpacked size.
+double HeapRatio(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    uint8_t size[4] = {};
+    file.read(reinterpret_cast<char*>(size), 4);
+    const int64_t unpacked = size[0] | size[1] << 8 | size[2] << 16 | size[3] << 24;
+    const int64_t before = liveHeapBytes;
+    auto* loaded = new TD2m;
+    loaded->Open(path);
+    const double ratio = static_cast<double>(liveHeapBytes - before) / static_cast<double>(unpacked);
+    delete loaded;
+    return ratio;
+}
 
 Fixture& Shared()
 {
@@ -228,11 +276,11 @@ int main(int argc, char** argv)
         for (size_t p = 0; p < literal.Pixels().size(); ++p) f.covered += literal.Pixels()[p] == other.Pixels()[p];
     }
 
-    const int64_t before = liveHeapBytes;
-    auto* loaded = new TD2m;
-    loaded->Open(f.path);
-    const double heapRatio = static_cast<double>(liveHeapBytes - before) / static_cast<double>(f.unpackedSize);
-    delete loaded;
+    const double heapRatio = HeapRatio(f.path);
+    const TypeZeroMap typeZero(f.map);
+    const std::string typeZeroPath = f.game.Path() + "Map/0901.d2m.zip";
+    WriteFileBytes(typeZeroPath, typeZero.packed);
+    const double typeZeroHeapRatio = HeapRatio(typeZeroPath);
 
     TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
@@ -242,7 +290,11 @@ int main(int argc, char** argv)
                 static_cast<unsigned long>(f.unpackedSize));
     PrintRatioFigure(recorder, "d2m_open_vs_uncompress", "Open", "Uncompress", "<= 2.0");
     PrintRatioFigure(recorder, "d2m_draw_speedup_vs_reference", "DrawReference", "DrawFast", ">= 5");
-    PrintFigure("d2m_heap_vs_unpacked", heapRatio, "<= 1.5");
+    PrintFigure("d2m_heap_vs_unpacked", heapRatio, "<= 1.2");
+    std::printf("type-0 map: %d type-0 images in block lists, %.0f%% of its %zu unpacked bytes\n",
+                typeZero.typeZeroImages, 100.0 * 17 * typeZero.typeZeroImages / double(typeZero.unpackedBytes),
+                typeZero.unpackedBytes);
+    PrintFigure("d2m_heap_vs_unpacked_type0", typeZeroHeapRatio, "<= 1.2");
     std::printf("floor: %zu views of %zu maps, %.0f pixels written per view, overdraw %.2f (written / covered)\n",
                 f.floorViews.size(), f.floorMaps.size(), double(f.written) / double(f.floorViews.size()),
                 double(f.written) / double(std::max<int64_t>(f.covered, 1)));
