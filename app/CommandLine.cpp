@@ -15,6 +15,7 @@
 #include "app/ErrorMessage.h"
 #include "app/GameFileDialog.h"
 #include "app/RenderCommand.h"
+#include "app/StartupProbe.h"
 #include "app/StoryboardCommand.h"
 #include "app/UMain.h"
 #include "platform/Error.h"
@@ -218,6 +219,7 @@ int RunEditor(int argc, char** argv)
     int status = 0;
     {
         TfrmEditor editor(*scenario, findGamePath);
+        QuitWhenShown::Install(editor);
         editor.show();
         status = QApplication::exec();
     }  // the window goes first, then the scenario data with its catalogue
