@@ -446,18 +446,26 @@ private:
         constexpr ptrdiff_t FastInput = 16;
         constexpr ptrdiff_t FastOutput = 258 + 64;
         constexpr ptrdiff_t SumChunk = 64 * 1024;
+        // In the fast loop only the low byte of `count` is the bit count: whole entries are
+        // taken off it, which leaves the bits above to whatever the borrows make of them.
         const auto refill = [&]() __attribute__((always_inline)) {
-            bits |= Load64(in) << count;
-            in += (63 - count) >> 3;
+            bits |= Load64(in) << static_cast<uint8_t>(count);
+            in += 7 - ((count >> 3) & 7);
             count |= 56;
         };
         const auto consume = [&](uint32_t entry) __attribute__((always_inline)) {
-            bits >>= static_cast<uint8_t>(entry);
-            count -= static_cast<uint8_t>(entry);
+            bits >>= entry & 63;
+            count -= entry;
         };
         // The extra bits of a length or distance entry, from the bits before it was consumed.
         const auto extra = [](uint64_t saved, uint32_t entry) __attribute__((always_inline)) {
-            return static_cast<size_t>((saved & LowBits(entry & 0xff)) >> ((entry >> 8) & 0xf));
+            uint64_t low;
+            if constexpr (Wide) {
+                asm("bzhi %q2, %1, %0" : "=r"(low) : "r"(saved), "r"(entry) : "cc");
+            } else {
+                low = saved & LowBits(entry & 0xff);
+            }
+            return static_cast<size_t>(low >> ((entry >> 8) & 63));
         };
 
         while (inEnd - in >= FastInput && outEnd - out >= FastOutput) {
@@ -508,7 +516,7 @@ private:
                         }
                     }
                     if (entry & (EndFlag | InvalidFlag)) {
-                        bits_ = bits, count_ = count, in_ = in, out_ = out;
+                        bits_ = bits, count_ = count & 0xff, in_ = in, out_ = out;
                         return (entry & EndFlag) != 0;
                     }
                 }
@@ -523,8 +531,8 @@ private:
                 saved = bits;
                 consume(entry);
                 const size_t dist = (entry >> 16) + extra(saved, entry);
-                if ((entry & InvalidFlag) || dist > static_cast<size_t>(out - outBegin)) {
-                    bits_ = bits, count_ = count, in_ = in, out_ = out;
+                if (dist - 1 >= static_cast<size_t>(out - outBegin)) {
+                    bits_ = bits, count_ = count & 0xff, in_ = in, out_ = out;
                     return false;
                 }
                 entry = litlen[bits & litlenMask];
@@ -583,11 +591,12 @@ private:
             }
         }
 
+        count &= 0xff;
         for (;;) {
             if (inEnd - in >= 8) {
                 refill();
             } else {
-                bits_ = bits, count_ = count, in_ = in;
+                bits_ = bits, count_ = count & 0xff, in_ = in;
                 if (!Refill()) break;
                 bits = bits_, count = count_, in = in_;
             }
@@ -605,7 +614,7 @@ private:
                 continue;
             }
             if (entry & (EndFlag | InvalidFlag)) {
-                bits_ = bits, count_ = count, in_ = in, out_ = out;
+                bits_ = bits, count_ = count & 0xff, in_ = in, out_ = out;
                 return (entry & EndFlag) != 0;
             }
             const size_t length = (entry >> 16) + extra(saved, entry);
@@ -625,7 +634,7 @@ private:
             for (size_t i = 0; i < length; ++i) out[i] = src[i];
             out += length;
         }
-        bits_ = bits, count_ = count, in_ = in, out_ = out;
+        bits_ = bits, count_ = count & 0xff, in_ = in, out_ = out;
         return false;
     }
 
@@ -659,7 +668,8 @@ uint64_t HorizontalSum(__m256i v)
     return total;
 }
 
-// Whole 32-byte chunks of the sum, in blocks small enough that no 32-bit lane overflows:
+// Whole 32-byte chunks of the sum, in blocks small enough that no 32-bit lane overflows (with
+// 1024 chunks the sums before each chunk add up to at most 1020 x 1024^2 per lane):
 // the weighted sum of a block is its length times the sum before it, plus 32 times the sum
 // of the chunk sums before each chunk, plus each byte times its distance from the block end.
 void Adler32Avx2(uint64_t& a, uint64_t& b, const uint8_t*& p, size_t& n) __attribute__((target("avx2")));
@@ -670,7 +680,7 @@ void Adler32Avx2(uint64_t& a, uint64_t& b, const uint8_t*& p, size_t& n)
     const __m256i weights = _mm256_set_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                             22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
     while (n >= 32) {
-        const size_t chunks = std::min<size_t>(n / 32, 128);
+        const size_t chunks = std::min<size_t>(n / 32, 1024);
         __m256i sum = zero, prefixSums = zero, weighted = zero;
         for (size_t c = 0; c < chunks; ++c) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * c));
