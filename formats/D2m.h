@@ -23,8 +23,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,8 +45,8 @@ struct TD2mCell {
     std::array<uint8_t, 4> Aux{};
 };
 
-// One horizontal run of a panel image. The pixels (palette indices) live in the image's run
-// store (TD2mRuns) after all the runs, so an image costs one allocation however many runs it has.
+// One horizontal run of a panel image. The pixels (palette indices) of all runs live in one
+// array of the image's run store (TD2mRuns), so many short runs cost no allocation each.
 struct TD2mBlock {
     int32_t X = 0;
     int32_t Y = 0;
@@ -75,7 +75,7 @@ public:
     using Colours = std::array<uint16_t, Size>;
 
     TD2mPalette() = default;
-    TD2mPalette(const Colours& colours);  // NOLINT: implicit, so `image.Palette = colours` reads naturally
+    TD2mPalette(const Colours& colours);  // implicit, so that `image.Palette = colours` reads naturally
     TD2mPalette(const TD2mPalette& other) noexcept;
     TD2mPalette(TD2mPalette&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
     TD2mPalette& operator=(TD2mPalette other) noexcept
@@ -93,9 +93,6 @@ public:
     const uint16_t* end() const { return data() + Size; }
     uint16_t* begin() { return Own(); }
     uint16_t* end() { return Own() + Size; }
-
-    // Whether both hold the very same copy (not merely equal colours).
-    bool SharesWith(const TD2mPalette& other) const { return shared_ != nullptr && shared_ == other.shared_; }
 
 private:
     struct Shared;

@@ -207,8 +207,12 @@ void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 // Unaligned chunks of 16 and 32 bytes, as the compiler's vector types: single moves where the
 // processor has them (32 bytes with AVX2), pairs of smaller ones elsewhere, never a detour
 // through the stack.
-using Chunk16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
-using Chunk32 = uint8_t __attribute__((vector_size(32), aligned(1), may_alias));
+// (Declared with typedef: clang drops the alignment of an alias declaration's vector type.)
+typedef uint8_t Vector16 __attribute__((vector_size(16)));
+typedef uint8_t Vector32 __attribute__((vector_size(32)));
+typedef Vector16 Chunk16 __attribute__((aligned(1), may_alias));
+typedef Vector32 Chunk32 __attribute__((aligned(1), may_alias));
+static_assert(alignof(Chunk16) == 1 && alignof(Chunk32) == 1);
 
 // 16 bytes from at least 16 bytes back.
 [[gnu::always_inline]] inline void Copy16(uint8_t* to, const uint8_t* from)
