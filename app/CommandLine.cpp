@@ -16,6 +16,7 @@
 #include "app/GameFileDialog.h"
 #include "app/GameFolderArgument.h"
 #include "app/RenderCommand.h"
+#include "app/StartupProbe.h"
 #include "app/StoryboardCommand.h"
 #include "app/UMain.h"
 #include "platform/Error.h"
@@ -198,6 +199,7 @@ int RunEditor(int argc, char** argv)
     int status = 0;
     {
         TfrmEditor editor(*scenario, findGamePath);
+        QuitWhenShown::Install(editor);
         editor.show();
         status = QApplication::exec();
     }  // the window goes first, then the scenario data with its catalogue

@@ -1,10 +1,12 @@
 // What every benchmark program shares: a reporter that keeps each benchmark's CPU time per
 // iteration (steadier than wall time on a shared machine) while printing as usual, and the
-// closing `figure NAME = VALUE (goal OP TARGET)` lines read at a glance.
+// closing `figure NAME = VALUE (goal OP TARGET)` lines read at a glance. A benchmark run in
+// several repetitions counts with the median of them.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -21,9 +23,10 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0) {
-                seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-                realSeconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+                const std::string& name = run.run_name.function_name;
+                seconds[name] = Median(cpuRuns_[name], run.GetAdjustedCPUTime());
+                realSeconds[name] = Median(realRuns_[name], run.GetAdjustedRealTime());
             }
     }
 
@@ -39,6 +42,20 @@ public:
     // Per iteration, in each benchmark's own time unit.
     std::map<std::string, double> seconds;      // CPU time of the benchmark's thread
     std::map<std::string, double> realSeconds;  // wall time
+
+private:
+    // Adds `value` to `values` and returns their median.
+    static double Median(std::vector<double>& values, double value)
+    {
+        values.push_back(value);
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> cpuRuns_;
+    std::map<std::string, std::vector<double>> realRuns_;
 };
 
 inline void PrintFigure(const char* name, double value, const char* goal)

@@ -214,6 +214,6 @@ int main(int argc, char** argv)
     figure("dtx_draw_type1_mirrored_vs_reference", "draw_type1_mirrored", "draw_type1_mirrored_reference", "<= 1.0");
     figure("dtx_draw_type2_blend_vs_reference", "draw_type2", "draw_type2_reference", "<= 0.5");
     figure("dtx_draw_type2_blend_mirrored_vs_reference", "draw_type2_mirrored", "draw_type2_mirrored_reference",
-           "<= 0.5");
+           "<= 0.25");
     return 0;
 }

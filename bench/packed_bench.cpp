@@ -137,18 +137,26 @@ void ZlibUncompress(benchmark::State& state, const std::string& kind)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    for (const std::string kind : {"map", "noisy"}) {
-        benchmark::RegisterBenchmark(("ReadPackedFile/" + kind).c_str(), ReadPacked, kind)->MinTime(1.0);
-        benchmark::RegisterBenchmark(("libdeflate/" + kind).c_str(), Libdeflate, kind)->MinTime(1.0);
-        benchmark::RegisterBenchmark(("uncompress/" + kind).c_str(), ZlibUncompress, kind)->MinTime(1.0);
-    }
+    // Short repetitions in random order, so that ours and the yardsticks share whatever else the
+    // machine is doing; each figure takes the medians.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    using Function = void (*)(benchmark::State&, const std::string&);
+    const std::pair<std::string, Function> functions[] = {
+        {"ReadPackedFile/", ReadPacked}, {"libdeflate/", Libdeflate}, {"uncompress/", ZlibUncompress}};
+    for (const std::string kind : {"map", "noisy"})
+        for (const auto& [name, function] : functions)
+            benchmark::RegisterBenchmark((name + kind).c_str(), function, kind)->MinTime(0.2)->Repetitions(9);
     Fixtures();
     pellomir::TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     for (const std::string kind : {"map", "noisy"}) {
+        // The whole read (file, allocation, inflate, checksum) against libdeflate's inflate alone.
         pellomir::PrintRatioFigure(recorder, ("packed_vs_libdeflate_" + kind).c_str(), "ReadPackedFile/" + kind,
-                                   "libdeflate/" + kind, "<= 1.2");
+                                   "libdeflate/" + kind, kind == "map" ? "<= 1.0" : "<= 1.1");
         // Map-like data inflates about 3x faster one-shot than through zlib; on barely compressible
         // data even libdeflate gains only ~1.9x, so there the goal is not to be slower than zlib.
         pellomir::PrintRatioFigure(recorder, ("packed_vs_zlib_" + kind).c_str(), "ReadPackedFile/" + kind,

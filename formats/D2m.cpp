@@ -17,7 +17,11 @@
 #include "formats/D2m.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "formats/D2mGeometry.h"
@@ -40,6 +44,7 @@ constexpr uint64_t MinRunBytes = 12;
 constexpr uint64_t SideItemBytes = 8;
 constexpr uint64_t CellBytes = 8;
 constexpr uint64_t MinBlockBytes = 20;
+constexpr size_t PaletteBytes = 512;
 
 class D2mParser {
 public:
@@ -129,12 +134,13 @@ private:
         image.Aux5 = in_.Read<int32_t>();
         if (image.Type == 0) return;
 
-        for (uint16_t& colour : image.Palette) colour = in_.Read<uint16_t>();
+        image.Palette = ReadPalette();
         image.RunCount = in_.Read<int32_t>();
         if (image.RunCount > 0) in_.ReadInto(image.Aux6.data(), image.Aux6.size());
-        // Pixels gather in a reused buffer and are copied once into an exactly sized store.
+        // Runs and pixels gather in reused buffers and are copied once into exactly sized stores.
+        runs_.clear();
         pixels_.clear();
-        ReadArray(image.Runs, image.RunCount, MinRunBytes, [this](TD2mBlock& run) {
+        ReadArray(runs_, image.RunCount, MinRunBytes, [this](TD2mBlock& run) {
             run.X = in_.Read<int32_t>();
             run.Y = in_.Read<int32_t>();
             run.Length = in_.Read<int32_t>();
@@ -142,49 +148,118 @@ private:
             run.PixelStart = static_cast<uint32_t>(pixels_.size());
             pixels_.insert(pixels_.end(), bytes.begin(), bytes.end());
         });
-        image.PixelData.assign(pixels_.begin(), pixels_.end());
+        if (!runs_.empty())
+            image.Runs = TD2mRuns(std::vector<TD2mBlock>(runs_.begin(), runs_.end()),
+                                  std::vector<uint8_t>(pixels_.begin(), pixels_.end()));
 
         image.OffsetX = in_.Read<int32_t>();
         image.OffsetY = in_.Read<int32_t>();
-        image.UpdateBounds();
+    }
+
+    // Images with the same colours share one copy of them (maps tend to repeat one palette).
+    TD2mPalette ReadPalette()
+    {
+        const std::span<const uint8_t> bytes = in_.ReadBytes(PaletteBytes);
+        TD2mPalette::Colours colours;
+        for (size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        const size_t hash = std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const auto [seen, added] = palettes_.try_emplace(hash, colours);
+        if (added || std::equal(colours.begin(), colours.end(), std::as_const(seen->second).begin())) return seen->second;
+        return colours;  // a different palette with the same hash keeps a copy of its own
     }
 
     ByteReader in_;
     int64_t streamOffset_;  // stream position of the reader's first byte, for messages
+    std::vector<TD2mBlock> runs_;
     std::vector<uint8_t> pixels_;
+    std::unordered_map<size_t, TD2mPalette> palettes_;  // by the hash of their file bytes
 };
 
 }  // namespace
 
-void TD2mPanelImage::AddRun(int32_t x, int32_t y, std::span<const uint8_t> pixels)
+struct TD2mPalette::Shared {
+    std::atomic<uint32_t> references{1};
+    Colours colours{};
+};
+
+TD2mPalette::TD2mPalette(const Colours& colours) : shared_(new Shared)
 {
+    shared_->colours = colours;
+}
+
+TD2mPalette::TD2mPalette(const TD2mPalette& other) noexcept : shared_(other.shared_)
+{
+    if (shared_ != nullptr) shared_->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+TD2mPalette::~TD2mPalette()
+{
+    if (shared_ != nullptr && shared_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared_;
+}
+
+const uint16_t* TD2mPalette::data() const
+{
+    static constexpr Colours none{};
+    return shared_ != nullptr ? shared_->colours.data() : none.data();
+}
+
+uint16_t* TD2mPalette::Own()
+{
+    if (shared_ == nullptr) {
+        shared_ = new Shared;
+    } else if (shared_->references.load(std::memory_order_acquire) != 1) {
+        TD2mPalette own(shared_->colours);
+        std::swap(shared_, own.shared_);
+    }
+    return shared_->colours.data();
+}
+
+TD2mRuns::TD2mRuns(std::vector<TD2mBlock> runs, std::vector<uint8_t> pixels) : body_(std::make_unique<Body>())
+{
+    body_->runs = std::move(runs);
+    body_->pixels = std::move(pixels);
+    for (const TD2mBlock& run : body_->runs) body_->Include(run);
+}
+
+const TD2mImageBounds& TD2mRuns::Bounds() const
+{
+    static const TD2mImageBounds none;
+    return body_ ? body_->bounds : none;
+}
+
+void TD2mRuns::Add(int32_t x, int32_t y, std::span<const uint8_t> pixels)
+{
+    if (!body_) body_ = std::make_unique<Body>();
     TD2mBlock run;
     run.X = x;
     run.Y = y;
     run.Length = static_cast<int32_t>(pixels.size());
-    run.PixelStart = static_cast<uint32_t>(PixelData.size());
-    PixelData.insert(PixelData.end(), pixels.begin(), pixels.end());
-    Runs.push_back(run);
-    RunCount = static_cast<int32_t>(Runs.size());
-    UpdateBounds();
+    run.PixelStart = static_cast<uint32_t>(body_->pixels.size());
+    body_->pixels.insert(body_->pixels.end(), pixels.begin(), pixels.end());
+    body_->runs.push_back(run);
+    body_->Include(run);
 }
 
-void TD2mPanelImage::UpdateBounds()
+void TD2mRuns::Body::Include(const TD2mBlock& run)
 {
-    Bounds = {};
-    for (const TD2mBlock& run : Runs) {
-        if (run.Length <= 0) continue;
-        const int64_t left = run.X, right = int64_t{run.X} + run.Length;
-        const int64_t top = run.Y, bottom = int64_t{run.Y} + 1;
-        if (Bounds.Empty) {
-            Bounds = {false, left, top, right, bottom};
-            continue;
-        }
-        Bounds.Left = std::min(Bounds.Left, left);
-        Bounds.Top = std::min(Bounds.Top, top);
-        Bounds.Right = std::max(Bounds.Right, right);
-        Bounds.Bottom = std::max(Bounds.Bottom, bottom);
+    if (run.Length <= 0) return;
+    const int64_t left = run.X, right = int64_t{run.X} + run.Length;
+    const int64_t top = run.Y, bottom = int64_t{run.Y} + 1;
+    if (bounds.Empty) {
+        bounds = {false, left, top, right, bottom};
+        return;
     }
+    bounds.Left = std::min(bounds.Left, left);
+    bounds.Top = std::min(bounds.Top, top);
+    bounds.Right = std::max(bounds.Right, right);
+    bounds.Bottom = std::max(bounds.Bottom, bottom);
+}
+
+void TD2mPanelImage::AddRun(int32_t x, int32_t y, std::span<const uint8_t> pixels)
+{
+    Runs.Add(x, y, pixels);
+    RunCount = static_cast<int32_t>(Runs.size());
 }
 
 void TD2mPlan::SetCellSize(uint16_t width, uint16_t height)

@@ -16,15 +16,17 @@
 //   block.Cell(4, 5).PanelId = 7;              // column 4, row 5
 //   block.AddPanelImage(other);                // a block with images of its own never uses the shared list
 //
-// Count fields mirror their arrays; the Add/Set helpers keep them in step. Whoever edits Runs or
-// PixelData directly calls UpdateBounds() afterwards, since drawing skips images by that box.
+// Count fields mirror their arrays; the Add/Set helpers keep them in step. An image's runs are
+// read-only but through AddRun, so the box that drawing skips images by never goes stale.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/RvBase.h"
@@ -43,13 +45,13 @@ struct TD2mCell {
     std::array<uint8_t, 4> Aux{};
 };
 
-// One horizontal run of a panel image. The pixels (palette indices) live in the owning image's
-// PixelData, so an image with many short runs costs two allocations, not one per run.
+// One horizontal run of a panel image. The pixels (palette indices) of all runs live in one
+// array of the image's run store (TD2mRuns), so many short runs cost no allocation each.
 struct TD2mBlock {
     int32_t X = 0;
     int32_t Y = 0;
     int32_t Length = 0;
-    uint32_t PixelStart = 0;  // first pixel in the image's PixelData
+    uint32_t PixelStart = 0;  // first pixel in the store's Pixels()
 };
 
 // The box that every pixel of an image's runs lies in, relative to the image's anchor plus
@@ -63,6 +65,86 @@ struct TD2mImageBounds {
     int64_t Bottom = 0;
 };
 
+// The 256 RGB565 colours of a type-3 or type-4 panel image, out of line and shared: a type-0
+// image, which has none, costs one null pointer instead of 512 bytes, and images with the same
+// colours (the loader finds them) hold one copy between them. Reading an image without colours
+// gives 0; writing through operator[] or a mutable iteration first makes the colours its own.
+class TD2mPalette {
+public:
+    static constexpr size_t Size = 256;
+    using Colours = std::array<uint16_t, Size>;
+
+    TD2mPalette() = default;
+    TD2mPalette(const Colours& colours);  // implicit, so that `image.Palette = colours` reads naturally
+    TD2mPalette(const TD2mPalette& other) noexcept;
+    TD2mPalette(TD2mPalette&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
+    TD2mPalette& operator=(TD2mPalette other) noexcept
+    {
+        std::swap(shared_, other.shared_);
+        return *this;
+    }
+    ~TD2mPalette();
+
+    size_t size() const { return Size; }
+    const uint16_t* data() const;
+    uint16_t operator[](size_t index) const { return data()[index]; }
+    uint16_t& operator[](size_t index) { return Own()[index]; }
+    const uint16_t* begin() const { return data(); }
+    const uint16_t* end() const { return data() + Size; }
+    uint16_t* begin() { return Own(); }
+    uint16_t* end() { return Own() + Size; }
+
+private:
+    struct Shared;
+    uint16_t* Own();
+
+    Shared* shared_ = nullptr;
+};
+
+// The runs of a panel image with their pixels and the box they cover, held out of line (nothing
+// at all for an image without runs, such as every type-0 image). Read-only from outside, so the
+// box always matches the runs; TD2mPanelImage::AddRun and the loader fill it.
+class TD2mRuns {
+public:
+    TD2mRuns() = default;
+    // Takes runs whose PixelStart and Length index into `pixels`.
+    TD2mRuns(std::vector<TD2mBlock> runs, std::vector<uint8_t> pixels);
+    TD2mRuns(const TD2mRuns& other) : body_(other.body_ ? std::make_unique<Body>(*other.body_) : nullptr) {}
+    TD2mRuns(TD2mRuns&& other) noexcept = default;
+    TD2mRuns& operator=(const TD2mRuns& other)
+    {
+        if (this != &other) body_ = other.body_ ? std::make_unique<Body>(*other.body_) : nullptr;
+        return *this;
+    }
+    TD2mRuns& operator=(TD2mRuns&& other) noexcept = default;
+
+    size_t size() const { return body_ ? body_->runs.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const TD2mBlock* data() const { return body_ ? body_->runs.data() : nullptr; }
+    const TD2mBlock* begin() const { return data(); }
+    const TD2mBlock* end() const { return data() + size(); }
+    const TD2mBlock& operator[](size_t index) const { return body_->runs[index]; }
+
+    // The pixels of every run, run after run.
+    std::span<const uint8_t> Pixels() const { return body_ ? std::span<const uint8_t>(body_->pixels) : std::span<const uint8_t>{}; }
+    // Empty for no runs (or only runs of no pixels).
+    const TD2mImageBounds& Bounds() const;
+
+    // Appends a run of `pixels` at (x, y).
+    void Add(int32_t x, int32_t y, std::span<const uint8_t> pixels);
+
+private:
+    struct Body {
+        std::vector<TD2mBlock> runs;
+        std::vector<uint8_t> pixels;
+        TD2mImageBounds bounds;
+
+        void Include(const TD2mBlock& run);
+    };
+
+    std::unique_ptr<Body> body_;
+};
+
 struct TD2mPanelImage {
     uint8_t Type = 0;  // 0, 3 or 4
     uint16_t Id = 0;
@@ -71,22 +153,20 @@ struct TD2mPanelImage {
     uint16_t Aux3 = 0;
     int32_t Aux4 = 0;
     int32_t Aux5 = 0;
-    std::array<uint16_t, 256> Palette{};  // RGB565, written unchanged
     int32_t RunCount = 0;
     std::array<uint8_t, 4> Aux6{};
-    std::vector<TD2mBlock> Runs;
-    std::vector<uint8_t> PixelData;  // the pixels of all runs, in run order
+    TD2mPalette Palette;  // RGB565, written unchanged
+    TD2mRuns Runs;
     int32_t OffsetX = 0;
     int32_t OffsetY = 0;
-    TD2mImageBounds Bounds;
 
     std::span<const uint8_t> Pixels(const TD2mBlock& run) const
     {
-        return std::span<const uint8_t>(PixelData).subspan(run.PixelStart, static_cast<size_t>(run.Length));
+        return Runs.Pixels().subspan(run.PixelStart, static_cast<size_t>(run.Length));
     }
 
+    // Appends a run and keeps RunCount.
     void AddRun(int32_t x, int32_t y, std::span<const uint8_t> pixels);
-    void UpdateBounds();
 };
 
 // One block of up to 65535 x 65535 cells.

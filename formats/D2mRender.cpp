@@ -1,11 +1,21 @@
 // The map renderer. Output equals the literal per-pixel walk (painter's order: block rows, block
-// columns, cell rows, cell columns, runs, pixels left to right) but each run is clipped to the
-// surface once and copied through the palette, images whose box misses the surface are skipped,
-// and each cell's id lookup hits a small per-call table. Nothing is allocated while drawing.
+// columns, cell rows, cell columns, runs, pixels left to right), but it visits only what can
+// reach the surface:
+//
+//   block   the joint box of its list's images tells which cells could reach the surface at all:
+//           a diamond of cells (c + r and r - c each in a range), worked out once per block
+//   cell    its id lookup hits a small per-call table
+//   image   skipped when its box misses the surface, drawn without clipping when the box lies
+//           wholly inside, else each run is clipped once
+//
+// The shortcuts are taken only where no position can wrap past 32 bits; elsewhere the cells
+// and runs are walked one by one as the literal walk does. Nothing is allocated while drawing.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "formats/D2m.h"
 #include "formats/D2mGeometry.h"
@@ -55,36 +65,141 @@ private:
 using SharedLookup = IdLookup<1024>;
 using OwnLookup = IdLookup<256>;
 
-// Whether any pixel of the image can land on the surface. Only answers "no" when no run's
-// position wraps, so the answer never differs from the per-pixel walk.
-bool MayReach(int64_t left, int64_t top, const TD2mImageBounds& box, int32_t width, int32_t height)
+int64_t FloorDiv(int64_t a, int64_t b)
 {
-    if (box.Empty) return false;
-    constexpr int64_t Min = INT32_MIN, Max = INT32_MAX;
-    const bool xWraps = left + box.Left < Min || left + box.Right - 1 > Max;
-    const bool yWraps = top + box.Top < Min || top + box.Bottom - 1 > Max;
-    if (!xWraps && (left + box.Right <= 0 || left + box.Left >= width)) return false;
-    if (!yWraps && (top + box.Bottom <= 0 || top + box.Top >= height)) return false;
-    return true;
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// A block with images of its own searches only those, never the shared list.
-void DrawCells(Point plan, const TD2mPlan& block, SharedLookup& sharedLookup, Surface16& surface)
+int64_t CeilDiv(int64_t a, int64_t b)
 {
-    if (block.Cells.size() < size_t{block.Width} * block.Height) return;  // only a hand-built block
-    const bool own = block.PanelImageCount != 0;
-    OwnLookup ownLookup(block.PanelImages);
-    const TD2mCell* cell = block.Cells.data();
+    return -FloorDiv(-a, b);
+}
+
+bool Fits32(int64_t value)
+{
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+// The box, relative to a cell's anchor, that every pixel of every image of a list lies in:
+// columns [left, right), rows [top, bottom). Empty when no image of the list draws a pixel.
+struct ListBox {
+    bool empty = true;
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+};
+
+ListBox JointBox(const std::vector<TD2mPanelImage>& list)
+{
+    ListBox joint;
+    for (const TD2mPanelImage& image : list) {
+        const TD2mImageBounds& b = image.Runs.Bounds();
+        if (b.Empty) continue;
+        const ListBox box{false, image.OffsetX + b.Left, image.OffsetY + b.Top, image.OffsetX + b.Right,
+                          image.OffsetY + b.Bottom};
+        if (joint.empty) {
+            joint = box;
+            continue;
+        }
+        joint.left = std::min(joint.left, box.left);
+        joint.top = std::min(joint.top, box.top);
+        joint.right = std::max(joint.right, box.right);
+        joint.bottom = std::max(joint.bottom, box.bottom);
+    }
+    return joint;
+}
+
+// The cells of a block that may draw on the surface. A cell's anchor moves 48 right per step of
+// c + r and 24 down per step of r - c, so those whose list box can meet the surface have c + r
+// in [sumFirst, sumLast] and r - c in [diffFirst, diffLast]; every other cell draws nothing.
+struct CellWindow {
+    int64_t sumFirst = 0;
+    int64_t sumLast = -1;
+    int64_t diffFirst = 0;
+    int64_t diffLast = -1;
+
+    // Columns [first, last] of row r, within a block `width` cells wide.
+    std::pair<int64_t, int64_t> Columns(int64_t r, int64_t width) const
+    {
+        return {std::max({int64_t{0}, sumFirst - r, r - diffLast}), std::min({width - 1, sumLast - r, r - diffFirst})};
+    }
+};
+
+// The window for a block drawn at `plan`, or every cell when some anchor or pixel position of
+// the block could wrap past 32 bits (then only the per-image tests are exact).
+CellWindow Window(Point plan, const TD2mPlan& block, const ListBox& box, int32_t width, int32_t height)
+{
+    const int64_t lastSum = int64_t{block.Width} + block.Height - 2;
+    CellWindow all{0, lastSum, -(int64_t{block.Width} - 1), int64_t{block.Height} - 1};
+    // Anchor rows are base + 24 (r - c).
+    const int64_t base = int64_t{plan.y} + (block.PixelHeight >> 1) - d2m::AnchorLift;
+    const int64_t xFirst = plan.x, xLast = plan.x + d2m::CellStepX * lastSum;
+    const int64_t yFirst = base + d2m::CellStepY * all.diffFirst, yLast = base + d2m::CellStepY * all.diffLast;
+    if (!Fits32(xFirst + std::min<int64_t>(0, box.left)) || !Fits32(xLast + std::max<int64_t>(0, box.right - 1))
+        || !Fits32(yFirst + std::min<int64_t>(0, box.top)) || !Fits32(yLast + std::max<int64_t>(0, box.bottom - 1)))
+        return all;
+    // Anchor column ax = plan.x + 48 s reaches the surface when ax + box.left < width and
+    // ax + box.right > 0; the rows likewise.
+    CellWindow window;
+    window.sumFirst = std::max(all.sumFirst, FloorDiv(-int64_t{plan.x} - box.right, d2m::CellStepX) + 1);
+    window.sumLast = std::min(all.sumLast, CeilDiv(width - int64_t{plan.x} - box.left, d2m::CellStepX) - 1);
+    window.diffFirst = std::max(all.diffFirst, FloorDiv(-base - box.bottom, d2m::CellStepY) + 1);
+    window.diffLast = std::min(all.diffLast, CeilDiv(height - base - box.top, d2m::CellStepY) - 1);
+    return window;
+}
+
+template <typename Lookup>
+void DrawWindow(Point plan, const TD2mPlan& block, const CellWindow& window, Lookup& lookup, Surface16& surface)
+{
+    if (window.sumFirst > window.sumLast || window.diffFirst > window.diffLast) return;
     for (int32_t r = 0; r < block.Height; ++r) {
-        for (int32_t c = 0; c < block.Width; ++c, ++cell) {
-            const uint32_t id = cell->PanelId;
+        const auto [first, last] = window.Columns(r, block.Width);
+        const TD2mCell* row = block.Cells.data() + static_cast<size_t>(r) * block.Width;
+        for (auto c = static_cast<int32_t>(first); c <= last; ++c) {
+            const uint32_t id = row[c].PanelId;
             if (id == 0) continue;
-            const TD2mPanelImage* image = own ? ownLookup.Find(id) : sharedLookup.Find(id);
+            const TD2mPanelImage* image = lookup.Find(id);
             if (image == nullptr) continue;
             const Point anchor = d2m::CellAnchor(plan, c, r, block.PixelHeight);
             TD2m::DrawPanelImage(anchor.x, anchor.y, *image, surface);
         }
     }
+}
+
+// A block with images of its own searches only those, never the shared list.
+void DrawCells(Point plan, const TD2mPlan& block, SharedLookup& sharedLookup, const ListBox& sharedBox,
+               Surface16& surface)
+{
+    if (block.Cells.size() < size_t{block.Width} * block.Height) return;  // only a hand-built block
+    if (block.PanelImageCount == 0) {
+        if (sharedBox.empty) return;
+        DrawWindow(plan, block, Window(plan, block, sharedBox, surface.Width(), surface.Height()), sharedLookup,
+                   surface);
+        return;
+    }
+    const ListBox ownBox = JointBox(block.PanelImages);
+    if (ownBox.empty) return;
+    OwnLookup ownLookup(block.PanelImages);
+    DrawWindow(plan, block, Window(plan, block, ownBox, surface.Width(), surface.Height()), ownLookup, surface);
+}
+
+// Four pixels a round: one load of four indices and one 64-bit store instead of four of each,
+// which leaves the palette loads alone on the load ports.
+void WriteThroughPalette(uint16_t* target, const uint8_t* source, const uint16_t* palette, size_t count)
+{
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= count; i += 4) {
+            uint32_t indices;
+            std::memcpy(&indices, source + i, 4);
+            const uint64_t four = uint64_t{palette[indices & 0xFF]} | uint64_t{palette[(indices >> 8) & 0xFF]} << 16
+                | uint64_t{palette[(indices >> 16) & 0xFF]} << 32 | uint64_t{palette[indices >> 24]} << 48;
+            std::memcpy(target + i, &four, 8);
+        }
+    }
+    for (; i < count; ++i) target[i] = palette[source[i]];
 }
 
 }  // namespace
@@ -94,13 +209,14 @@ void TD2m::DrawMap(int32_t viewX, int32_t viewY, Surface16& surface) const
     if (BlocksX <= 0 || BlocksY <= 0) return;
     if (Plans.size() < static_cast<size_t>(BlocksX) * static_cast<size_t>(BlocksY)) return;
     SharedLookup sharedLookup(PanelImages);
+    const ListBox sharedBox = JointBox(PanelImages);
     for (int32_t y = 0; y < BlocksY; ++y) {
         for (int32_t x = 0; x < BlocksX; ++x) {
             const TD2mPlan& block = Plan(x, y);
             const Point origin = d2m::BlockOrigin(x, y, BlocksY, block.PixelHeight);
             if (!d2m::BlockVisible(origin, viewX, viewY)) continue;
             const Point plan = d2m::MapToSurface(origin, viewX, viewY, surface.Width(), surface.Height());
-            DrawCells(plan, block, sharedLookup, surface);
+            DrawCells(plan, block, sharedLookup, sharedBox, surface);
         }
     }
 }
@@ -108,19 +224,38 @@ void TD2m::DrawMap(int32_t viewX, int32_t viewY, Surface16& surface) const
 void TD2m::DrawPlan(int32_t x, int32_t y, const TD2mPlan& block, Surface16& surface) const
 {
     SharedLookup sharedLookup(PanelImages);
-    DrawCells(Point{x, y}, block, sharedLookup, surface);
+    DrawCells(Point{x, y}, block, sharedLookup, JointBox(PanelImages), surface);
 }
 
 void TD2m::DrawPanelImage(int32_t x, int32_t y, const TD2mPanelImage& image, Surface16& surface)
 {
+    const TD2mImageBounds& box = image.Runs.Bounds();
+    if (box.Empty) return;
     const int32_t width = surface.Width();
     const int32_t height = surface.Height();
     const int64_t left = int64_t{x} + image.OffsetX;
     const int64_t top = int64_t{y} + image.OffsetY;
-    if (!MayReach(left, top, image.Bounds, width, height)) return;
-
-    const uint8_t* pool = image.PixelData.data();
+    const uint8_t* pool = image.Runs.Pixels().data();
     const uint16_t* palette = image.Palette.data();
+
+    if (left + box.Left >= 0 && left + box.Right <= width && top + box.Top >= 0 && top + box.Bottom <= height) {
+        // Every pixel lands on the surface, at its unwrapped position.
+        for (const TD2mBlock& run : image.Runs) {
+            if (run.Length <= 0) continue;  // outside the box, so anywhere
+            WriteThroughPalette(surface.Row(static_cast<int32_t>(top + run.Y)) + (left + run.X), pool + run.PixelStart,
+                                palette, static_cast<size_t>(run.Length));
+        }
+        return;
+    }
+
+    // Whether any pixel can land on the surface; only answers "no" when no run's position
+    // wraps, so the answer never differs from the per-pixel walk.
+    constexpr int64_t Min = INT32_MIN, Max = INT32_MAX;
+    const bool xWraps = left + box.Left < Min || left + box.Right - 1 > Max;
+    const bool yWraps = top + box.Top < Min || top + box.Bottom - 1 > Max;
+    if (!xWraps && (left + box.Right <= 0 || left + box.Left >= width)) return;
+    if (!yWraps && (top + box.Bottom <= 0 || top + box.Top >= height)) return;
+
     for (const TD2mBlock& run : image.Runs) {
         if (run.Length <= 0) continue;
         const int32_t row = Wrap(top + run.Y);
@@ -131,9 +266,8 @@ void TD2m::DrawPanelImage(int32_t x, int32_t y, const TD2mPanelImage& image, Sur
         const int64_t first = std::max<int64_t>(0, -start);
         const int64_t end = std::min<int64_t>(run.Length, int64_t{width} - start);
         if (first >= end) continue;
-        uint16_t* target = surface.Row(row) + (start + first);
-        const uint8_t* source = pool + run.PixelStart + first;
-        for (int64_t i = 0, n = end - first; i < n; ++i) target[i] = palette[source[i]];
+        WriteThroughPalette(surface.Row(row) + (start + first), pool + run.PixelStart + first, palette,
+                            static_cast<size_t>(end - first));
     }
 }
 

@@ -1,9 +1,15 @@
 // Drawing DTX images onto a Surface16. Each run or atlas row is clipped once, against the
 // surface and against the stored data (pixels whose bytes lie outside the pool or the atlas are
 // skipped while the pixel cursor advances as usual), and then drawn without per-pixel tests.
+// Atlas rows blend eight pixels at a time in 16-bit lanes, mirrored rows too (the eight source
+// pixels reversed in a register), with results equal to the formula bit for bit.
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/Dtx.h"
 
@@ -33,6 +39,64 @@ inline uint16_t BlendPixel(uint32_t c, uint32_t d)
     const uint32_t green = ((s & 0x07E0) * a / 15 + (d & 0x07E0) * rest / 15) & 0x07E0;
     const uint32_t blue = ((s & 0x001F) * a / 15 + (d & 0x001F) * rest / 15) & 0x001F;
     return static_cast<uint16_t>(red | green | blue);
+}
+
+#if defined(__SSE2__)
+// BlendPixel on eight pixels. Every product and sum fits 16 bits once the red term is split:
+// with P = red x alpha (at most 31 x 15), (P << 11) / 15 = 136 P + 8 P / 15, since 2048 = 15 x 136
+// + 8. Division by 15 of a 16-bit value is the high half of its product with 0x8889, shifted
+// right by 3 (exact below 2^16).
+inline __m128i Blend8(__m128i c, __m128i d)
+{
+    const __m128i fifteen = _mm_set1_epi16(15);
+    const __m128i inverse15 = _mm_set1_epi16(static_cast<short>(0x8889));
+    const auto div15 = [&](__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, inverse15), 3); };
+    const auto redTerm = [&](__m128i p) {
+        return _mm_add_epi16(_mm_mullo_epi16(p, _mm_set1_epi16(136)), div15(_mm_slli_epi16(p, 3)));
+    };
+    const __m128i a = _mm_srli_epi16(c, 12);
+    const __m128i rest = _mm_sub_epi16(fifteen, a);
+
+    // Source channels as Argb4444ToRgb565 places them: red 2r (shifted down), green g << 7, blue 2b.
+    const __m128i sourceRed = _mm_and_si128(_mm_srli_epi16(c, 7), _mm_set1_epi16(0x1E));
+    const __m128i sourceGreen = _mm_and_si128(_mm_slli_epi16(c, 3), _mm_set1_epi16(0x0780));
+    const __m128i sourceBlue = _mm_and_si128(_mm_slli_epi16(c, 1), _mm_set1_epi16(0x001E));
+
+    const __m128i red = _mm_add_epi16(redTerm(_mm_mullo_epi16(sourceRed, a)),
+                                      redTerm(_mm_mullo_epi16(_mm_srli_epi16(d, 11), rest)));
+    const __m128i green = _mm_add_epi16(div15(_mm_mullo_epi16(sourceGreen, a)),
+                                        div15(_mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi16(0x07E0)), rest)));
+    const __m128i blue = _mm_add_epi16(div15(_mm_mullo_epi16(sourceBlue, a)),
+                                       div15(_mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi16(0x001F)), rest)));
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(red, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                     _mm_and_si128(green, _mm_set1_epi16(0x07E0))),
+                        _mm_and_si128(blue, _mm_set1_epi16(0x001F)));
+}
+
+// The eight 16-bit lanes in the opposite order.
+inline __m128i Reverse8(__m128i v)
+{
+    v = _mm_shufflelo_epi16(v, 0x1B);
+    v = _mm_shufflehi_epi16(v, 0x1B);
+    return _mm_shuffle_epi32(v, 0x4E);
+}
+#endif
+
+// Blends `count` atlas pixels onto `target`: target[k] with source[k], or Reversed with
+// source[count - 1 - k] (a mirrored row, drawn from its leftmost surface column).
+template <bool Reversed>
+void BlendRow(uint16_t* target, const uint16_t* source, size_t count)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= count; k += 8) {
+        const auto* from = reinterpret_cast<const __m128i*>(Reversed ? source + (count - 8 - k) : source + k);
+        const __m128i c = Reversed ? Reverse8(_mm_loadu_si128(from)) : _mm_loadu_si128(from);
+        auto* to = reinterpret_cast<__m128i*>(target + k);
+        _mm_storeu_si128(to, Blend8(c, _mm_loadu_si128(to)));
+    }
+#endif
+    for (; k < count; ++k) target[k] = BlendPixel(Reversed ? source[count - 1 - k] : source[k], target[k]);
 }
 
 uint16_t Pixel16(const uint8_t* bytes)
@@ -142,13 +206,12 @@ void DrawAtlasImage(const TDtxImage& image, int32_t x, int32_t y, Surface16& sur
     for (int64_t r = rows.begin; r < rows.end; ++r) {
         const uint16_t* source = owner.AtlasRow(static_cast<int32_t>(header.SrcY + r)) + (header.SrcX + columns.begin);
         uint16_t* row = surface.Row(static_cast<int32_t>(y + r));
-        if (mirrored) {
-            uint16_t* target = row + (base - columns.begin);
-            for (int64_t i = 0; i < n; ++i) target[-i] = BlendPixel(source[i], target[-i]);
-        } else {
-            uint16_t* target = row + (base + columns.begin);
-            for (int64_t i = 0; i < n; ++i) target[i] = BlendPixel(source[i], target[i]);
-        }
+        // Mirrored, source pixel i lands on column base - columns.begin - i: the row's pixels run
+        // right to left from there, so its leftmost column takes the last one.
+        if (mirrored)
+            BlendRow<true>(row + (base - columns.begin - (n - 1)), source, static_cast<size_t>(n));
+        else
+            BlendRow<false>(row + (base + columns.begin), source, static_cast<size_t>(n));
     }
 }
 

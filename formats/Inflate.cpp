@@ -27,6 +27,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PELLOMIR_INFLATE_WIDE 1
+#endif
 
 namespace pellomir::packed_detail {
 
@@ -201,12 +204,33 @@ uint64_t Load64(const uint8_t* p)
 
 void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
+// Unaligned chunks of 16 and 32 bytes, as the compiler's vector types: single moves where the
+// processor has them (32 bytes with AVX2), pairs of smaller ones elsewhere, never a detour
+// through the stack.
+// (Declared with typedef: clang drops the alignment of an alias declaration's vector type.)
+typedef uint8_t Vector16 __attribute__((vector_size(16)));
+typedef uint8_t Vector32 __attribute__((vector_size(32)));
+typedef Vector16 Chunk16 __attribute__((aligned(1), may_alias));
+typedef Vector32 Chunk32 __attribute__((aligned(1), may_alias));
+static_assert(alignof(Chunk16) == 1 && alignof(Chunk32) == 1);
+
 // 16 bytes from at least 16 bytes back.
-void Copy16(uint8_t* to, const uint8_t* from)
+[[gnu::always_inline]] inline void Copy16(uint8_t* to, const uint8_t* from)
 {
-    uint8_t chunk[16];
-    std::memcpy(chunk, from, 16);
-    std::memcpy(to, chunk, 16);
+    *reinterpret_cast<Chunk16*>(to) = *reinterpret_cast<const Chunk16*>(from);
+}
+
+// 32 bytes from at least 32 bytes back; as one move only where AVX2 is on (`Wide`), since
+// without it the compiler takes 32-byte vectors apart through the stack.
+template <bool Wide>
+[[gnu::always_inline]] inline void Copy32(uint8_t* to, const uint8_t* from)
+{
+    if constexpr (Wide) {
+        *reinterpret_cast<Chunk32*>(to) = *reinterpret_cast<const Chunk32*>(from);
+    } else {
+        Copy16(to, from);
+        Copy16(to + 16, from + 16);
+    }
 }
 
 static_assert(std::endian::native == std::endian::little, "the bit reader loads little-endian words");
@@ -216,6 +240,14 @@ constexpr uint64_t LowBits(unsigned n) { return (uint64_t{1} << n) - 1; }
 // Reading past the end feeds zero bytes, up to this many; a stream that consumes any of them is
 // refused at the end, and one that needs more is refused at once.
 constexpr size_t MaxPhantomBytes = 8;
+
+#if defined(PELLOMIR_INFLATE_WIDE)
+bool HasBmi2Avx2()
+{
+    static const bool has = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 class Inflater {
 public:
@@ -253,7 +285,8 @@ public:
         const uint8_t* trailer = begin_ + position;
         const uint32_t expected = uint32_t{trailer[0]} << 24 | uint32_t{trailer[1]} << 16 | uint32_t{trailer[2]} << 8
             | trailer[3];
-        return Adler32(1, {outBegin_, static_cast<size_t>(outEnd_ - outBegin_)}) == expected;
+        SumUpTo(outEnd_);
+        return adler_ == expected;
     }
 
 private:
@@ -370,9 +403,37 @@ private:
         return Codes(litlen_.data(), distance_.data());
     }
 
-    // Decodes the symbols of one block up to its end-of-block code: a fast loop while plenty of
-    // input and output room remain, then a careful one for the last bytes of either.
+    // Decodes the symbols of one block up to its end-of-block code. The same loop is built twice:
+    // once for any x86-64 (or other) processor, once for one with BMI2 and AVX2, whose shifts
+    // by a register and 32-byte moves shorten every round.
     bool Codes(const uint32_t* litlen, const uint32_t* distance)
+    {
+#if defined(PELLOMIR_INFLATE_WIDE)
+        if (HasBmi2Avx2()) return CodesWide(litlen, distance);
+#endif
+        return CodesPortable(litlen, distance);
+    }
+
+    bool CodesPortable(const uint32_t* litlen, const uint32_t* distance) { return DecodeCodes<false>(litlen, distance); }
+#if defined(PELLOMIR_INFLATE_WIDE)
+    __attribute__((target("bmi2,avx2"))) bool CodesWide(const uint32_t* litlen, const uint32_t* distance)
+    {
+        return DecodeCodes<true>(litlen, distance);
+    }
+#endif
+
+    // Checksums the output up to `end`; the fast loop calls it every SumChunk bytes, while what
+    // it just wrote is still in the cache, rather than once over the whole output at the end.
+    void SumUpTo(const uint8_t* end)
+    {
+        adler_ = Adler32(adler_, {summed_, static_cast<size_t>(end - summed_)});
+        summed_ = end;
+    }
+
+    // A fast loop while plenty of input and output room remain, then a careful one for the last
+    // bytes of either.
+    template <bool Wide>
+    [[gnu::always_inline]] bool DecodeCodes(const uint32_t* litlen, const uint32_t* distance)
     {
         uint64_t bits = bits_;
         unsigned count = count_;
@@ -385,30 +446,42 @@ private:
         constexpr uint64_t distanceMask = LowBits(DistanceTableBits);
 
         // Room for a round's refill (at most 7 bytes) with a margin; for one match (258 bytes)
-        // plus the words the copy may write past it.
+        // plus the chunks the copy may write past it.
         constexpr ptrdiff_t FastInput = 16;
-        constexpr ptrdiff_t FastOutput = 258 + 48;
-        const auto refill = [&] {
-            bits |= Load64(in) << count;
-            in += (63 - count) >> 3;
+        constexpr ptrdiff_t FastOutput = 258 + 64;
+        constexpr ptrdiff_t SumChunk = 64 * 1024;
+        // In the fast loop only the low byte of `count` is the bit count: whole entries are
+        // taken off it, which leaves the bits above to whatever the borrows make of them.
+        const auto refill = [&]() __attribute__((always_inline)) {
+            bits |= Load64(in) << static_cast<uint8_t>(count);
+            in += 7 - ((count >> 3) & 7);
             count |= 56;
         };
-        const auto consume = [&](uint32_t entry) {
-            bits >>= entry & 0xff;
-            count -= entry & 0xff;
+        const auto consume = [&](uint32_t entry) __attribute__((always_inline)) {
+            bits >>= entry & 63;
+            count -= entry;
         };
         // The extra bits of a length or distance entry, from the bits before it was consumed.
-        const auto extra = [](uint64_t saved, uint32_t entry) {
-            return static_cast<size_t>((saved & LowBits(entry & 0xff)) >> ((entry >> 8) & 0xf));
+        const auto extra = [](uint64_t saved, uint32_t entry) __attribute__((always_inline)) {
+            uint64_t low;
+            if constexpr (Wide) {
+                asm("bzhi %q2, %1, %0" : "=r"(low) : "r"(saved), "r"(entry) : "cc");
+            } else {
+                low = saved & LowBits(entry & 0xff);
+            }
+            return static_cast<size_t>(low >> ((entry >> 8) & 63));
         };
 
-        if (inEnd - in >= FastInput && outEnd - out >= FastOutput) {
+        while (inEnd - in >= FastInput && outEnd - out >= FastOutput) {
+            if (out - summed_ >= SumChunk) SumUpTo(out);
+            const uint8_t* const inStop = inEnd - FastInput;
+            uint8_t* const outStop = out + std::min(outEnd - out - FastOutput, SumChunk - (out - summed_));
             // A word refill leaves all 64 bits of the buffer real input, so after a round's
             // at most 48 bits there are still 16: the next entry is looked up from them before
             // the refill, which then runs beside the match copy.
             refill();
             uint32_t entry = litlen[bits & litlenMask];
-            while (inEnd - in >= FastInput && outEnd - out >= FastOutput) {
+            while (in <= inStop && out <= outStop) {
                 uint64_t saved = bits;
                 consume(entry);
                 if (entry & LiteralFlag) {
@@ -431,22 +504,25 @@ private:
                     refill();
                     continue;
                 }
-                if (entry & SubtableFlag) {
-                    // The primary entry consumed only the table bits.
-                    entry = litlen[(entry >> 16) + (bits & LowBits((entry >> 8) & 0xf))];
-                    saved = bits;
-                    consume(entry);
-                    if (entry & LiteralFlag) {
-                        const auto literal = static_cast<uint8_t>(entry >> 16);
-                        entry = litlen[bits & litlenMask];
-                        *out++ = literal;
-                        refill();
-                        continue;
+                // Long codes, the end of the block and errors share one test on the way to a match.
+                if (entry & (SubtableFlag | EndFlag | InvalidFlag)) [[unlikely]] {
+                    if (entry & SubtableFlag) {
+                        // The primary entry consumed only the table bits.
+                        entry = litlen[(entry >> 16) + (bits & LowBits((entry >> 8) & 0xf))];
+                        saved = bits;
+                        consume(entry);
+                        if (entry & LiteralFlag) {
+                            const auto literal = static_cast<uint8_t>(entry >> 16);
+                            entry = litlen[bits & litlenMask];
+                            *out++ = literal;
+                            refill();
+                            continue;
+                        }
                     }
-                }
-                if (entry & (EndFlag | InvalidFlag)) {
-                    bits_ = bits, count_ = count, in_ = in, out_ = out;
-                    return (entry & EndFlag) != 0;
+                    if (entry & (EndFlag | InvalidFlag)) {
+                        bits_ = bits, count_ = count & 0xff, in_ = in, out_ = out;
+                        return (entry & EndFlag) != 0;
+                    }
                 }
                 const size_t length = (entry >> 16) + extra(saved, entry);
 
@@ -459,18 +535,26 @@ private:
                 saved = bits;
                 consume(entry);
                 const size_t dist = (entry >> 16) + extra(saved, entry);
-                if ((entry & InvalidFlag) || dist > static_cast<size_t>(out - outBegin)) {
-                    bits_ = bits, count_ = count, in_ = in, out_ = out;
+                if (dist - 1 >= static_cast<size_t>(out - outBegin)) {
+                    bits_ = bits, count_ = count & 0xff, in_ = in, out_ = out;
                     return false;
                 }
                 entry = litlen[bits & litlenMask];
                 refill();
 
-                // Whole words, up to 47 bytes past the match; later output overwrites them.
+                // Whole chunks, up to 63 bytes past the match; later output overwrites them.
                 uint8_t* dst = out;
                 const uint8_t* src = out - dist;
                 out += length;
-                if (dist >= 16) {
+                if (dist >= 32) {
+                    Copy32<Wide>(dst, src);
+                    Copy32<Wide>(dst + 32, src + 32);
+                    dst += 64, src += 64;
+                    while (dst < out) {
+                        Copy32<Wide>(dst, src);
+                        dst += 32, src += 32;
+                    }
+                } else if (dist >= 16) {
                     Copy16(dst, src);
                     Copy16(dst + 16, src + 16);
                     Copy16(dst + 32, src + 32);
@@ -511,11 +595,12 @@ private:
             }
         }
 
+        count &= 0xff;
         for (;;) {
             if (inEnd - in >= 8) {
                 refill();
             } else {
-                bits_ = bits, count_ = count, in_ = in;
+                bits_ = bits, count_ = count & 0xff, in_ = in;
                 if (!Refill()) break;
                 bits = bits_, count = count_, in = in_;
             }
@@ -533,7 +618,7 @@ private:
                 continue;
             }
             if (entry & (EndFlag | InvalidFlag)) {
-                bits_ = bits, count_ = count, in_ = in, out_ = out;
+                bits_ = bits, count_ = count & 0xff, in_ = in, out_ = out;
                 return (entry & EndFlag) != 0;
             }
             const size_t length = (entry >> 16) + extra(saved, entry);
@@ -553,7 +638,7 @@ private:
             for (size_t i = 0; i < length; ++i) out[i] = src[i];
             out += length;
         }
-        bits_ = bits, count_ = count, in_ = in, out_ = out;
+        bits_ = bits, count_ = count & 0xff, in_ = in, out_ = out;
         return false;
     }
 
@@ -566,6 +651,8 @@ private:
     uint64_t bits_ = 0;
     unsigned count_ = 0;
     size_t phantom_ = 0;
+    const uint8_t* summed_ = outBegin_;  // the output before it is in adler_
+    uint32_t adler_ = 1;
     std::array<uint32_t, LitlenTableSize> litlen_;
     std::array<uint32_t, DistanceTableSize> distance_;
 };
@@ -585,7 +672,8 @@ uint64_t HorizontalSum(__m256i v)
     return total;
 }
 
-// Whole 32-byte chunks of the sum, in blocks small enough that no 32-bit lane overflows:
+// Whole 32-byte chunks of the sum, in blocks small enough that no 32-bit lane overflows (with
+// 1024 chunks the sums before each chunk add up to at most 1020 x 1024^2 per lane):
 // the weighted sum of a block is its length times the sum before it, plus 32 times the sum
 // of the chunk sums before each chunk, plus each byte times its distance from the block end.
 void Adler32Avx2(uint64_t& a, uint64_t& b, const uint8_t*& p, size_t& n) __attribute__((target("avx2")));
@@ -596,7 +684,7 @@ void Adler32Avx2(uint64_t& a, uint64_t& b, const uint8_t*& p, size_t& n)
     const __m256i weights = _mm256_set_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                             22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
     while (n >= 32) {
-        const size_t chunks = std::min<size_t>(n / 32, 128);
+        const size_t chunks = std::min<size_t>(n / 32, 1024);
         __m256i sum = zero, prefixSums = zero, weighted = zero;
         for (size_t c = 0; c < chunks; ++c) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * c));

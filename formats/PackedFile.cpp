@@ -76,12 +76,12 @@ bool TryOneShot(std::span<const uint8_t> file, MemoryStream& target)
     const auto compressed = file.subspan(SizeFieldBytes);
     if (unpackedSize <= 0 || unpackedSize > MaxUnpackedSize(static_cast<int64_t>(compressed.size()))) return false;
 
-    target.SetSize(unpackedSize);
+    target.SetSizeForOverwrite(unpackedSize);
     if (InflateZlibExactly(compressed, {target.Data(), static_cast<size_t>(unpackedSize)})) {
         target.SetPosition(unpackedSize);
         return true;
     }
-    // Back to the state SetSize left: zlib starts from the same zeroed, sized target.
+    // What SetSize would have left: zlib starts from a zeroed target of the same size.
     std::memset(target.Data(), 0, static_cast<size_t>(unpackedSize));
     return false;
 }

@@ -47,12 +47,18 @@ void MemoryStream::Reserve(size_t capacity)
 
 void MemoryStream::SetSize(int64_t size)
 {
+    const size_t oldSize = size_;
+    SetSizeForOverwrite(size);
+    if (size_ > oldSize) std::memset(data_.get() + oldSize, 0, size_ - oldSize);
+}
+
+void MemoryStream::SetSizeForOverwrite(int64_t size)
+{
     // A stream never exceeds what a signed 32-bit size field can ask for; larger requests
     // are refused like any other allocation that cannot be met.
     if (size < 0 || size > std::numeric_limits<int32_t>::max()) throw Error(messages::MemoryStreamGrow);
     const auto newSize = static_cast<size_t>(size);
     Reserve(newSize);
-    if (newSize > size_) std::memset(data_.get() + size_, 0, newSize - size_);
     size_ = newSize;
 }
 

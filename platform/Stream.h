@@ -38,6 +38,10 @@ public:
     // Fails with "メモリストリームの拡大中にメモリが足りなくなりました" for a negative size or
     // one that cannot be allocated.
     void SetSize(int64_t size);
+    // SetSize for a caller that overwrites every new byte at once (a one-shot inflate): the new
+    // bytes hold whatever the allocator left until then, saving a pass that zeroes megabytes
+    // only to have them overwritten. A caller that cannot fill them zeroes them itself.
+    void SetSizeForOverwrite(int64_t size);
     void Write(const void* buffer, size_t count);
 
     std::span<const uint8_t> Bytes() const { return {data_.get(), size_}; }

@@ -1,0 +1,16 @@
+// The yardstick of the start-up benchmark: a bare Qt Widgets program that shows one empty
+// window of the size given on its command line (WIDTH HEIGHT) and nothing else.
+#include <QApplication>
+#include <QWidget>
+
+#include "app/StartupProbe.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    if (argc >= 3) window.setFixedSize(QString::fromLocal8Bit(argv[1]).toInt(), QString::fromLocal8Bit(argv[2]).toInt());
+    pellomir::QuitWhenShown::Install(window);
+    window.show();
+    return QApplication::exec();
+}
