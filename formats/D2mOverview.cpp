@@ -61,7 +61,7 @@ uint32_t ImageColour(const TD2mPanelImage& image)
         counts = {};
         pending = 0;
     };
-    const uint8_t* pool = image.PixelData.data();
+    const uint8_t* pool = image.Runs.Pixels().data();
     for (const TD2mBlock& run : image.Runs) {
         if (run.Length <= 0) continue;
         if (pending + static_cast<uint64_t>(run.Length) > UINT32_MAX) flush();
