@@ -12,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "app/Commands.h"
 #include "app/MapOverview.h"
 #include "app/Preview.h"
@@ -58,11 +60,14 @@ QFont FaceWithStandIn(const char* face, const char* standIn)
 }
 
 // Labels keep the size their text has in the face the window asks for; the stand-in's Latin
-// letters are wider, so a label's text is narrowed until it fits rather than cut off.
+// letters are wider, so a label's text is narrowed until it fits rather than cut off. Each
+// stretch tried loads a font of its own, so the first try is the proportion that should fit.
 void NarrowToFit(QLabel& label)
 {
     QFont font = label.font();
-    for (int stretch = 100; stretch >= 70; stretch -= 2) {
+    const int width = QFontMetrics(font).horizontalAdvance(label.text());
+    if (width <= label.width()) return;
+    for (int stretch = std::max(70, 100 * label.width() / width); stretch >= 70; --stretch) {
         font.setStretch(stretch);
         if (QFontMetrics(font).horizontalAdvance(label.text()) <= label.width()) break;
     }
