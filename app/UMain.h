@@ -12,11 +12,13 @@
 #include <QPoint>
 #include <QWidget>
 
+class QPlainTextEdit;
 class QScrollBar;
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/ErrorMessage.h"
@@ -68,7 +70,19 @@ private:
     void cbCharaChange();
     void Redraw();
 
-    // Beyond the described window: the view moved with the mouse, the text check.
+    // The view's range: 0 to Width x 96 across and 0 to Height x 48 down, in the view's 32-bit
+    // arithmetic, which wraps.
+    struct ViewPoint {
+        int32_t x;
+        int32_t y;
+    };
+    static ViewPoint ViewRange(const TD2m& map);
+    // The memo's text with its lines separated by CR LF, as the dialogue command reads it.
+    static std::string MemoText(const QPlainTextEdit& memo);
+
+    // Beyond the described window (UMainAdditions.cpp): the view moved with the mouse, the
+    // overview, the text check, paste, the picture to share.
+    void ConnectAdditions();
     void PreviewDragStart(QPoint at);
     void PreviewDragMove(QPoint at);
     void PreviewDragEnd(QPoint at);
@@ -94,7 +108,16 @@ private:
 
     // Runs a handler; an exception that leaves it becomes the message box.
     template <typename Handler>
-    void Guarded(Handler handler);
+    void Guarded(Handler handler)
+    {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            ShowError(error);
+        } catch (...) {
+            ShowError(std::runtime_error("Unknown error"));
+        }
+    }
     void ShowError(const std::exception& error);
 
     std::unique_ptr<Ui::TfrmEditor> ui_;
