@@ -37,5 +37,11 @@ grep -q 'names no existing game folder; give it with --game-dir DIR' "$work/err"
 [ -e "$work/none.png" ] && fail "render without a game wrote a picture"
 WINEPREFIX="$work/empty" timeout 60 "$pellomir" find-game >/dev/null 2>&1 && fail "find-game found a game in an empty prefix"
 
+# The window with --game-dir asks nobody, whatever the registry says: it shows itself and, told to,
+# quits once painted (a question would wait until the timeout).
+WINEPREFIX="$work/empty" PELLOMIR_QUIT_WHEN_SHOWN=1 timeout 60 "$pellomir" --game-dir "$game" </dev/null \
+  >"$work/out" 2>"$work/err" || fail "the window with --game-dir did not come up by itself: $(cat "$work/err")"
+grep -q '^shown ' "$work/out" || fail "the window with --game-dir was not shown"
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "game folder command line: all cases passed"
