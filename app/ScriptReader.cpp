@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 #include "platform/Stream.h"
 #include "platform/Text.h"
+#include "platform/Utf8.h"
 
 namespace pellomir {
 
@@ -21,7 +22,6 @@ inline constexpr const char* ScriptNotUtf8 = "the line is not valid UTF-8";
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool IsBlank(char c)
 {
@@ -67,70 +67,9 @@ bool LooksLikeNumber(std::string_view field)
     return true;
 }
 
-// The well-formed UTF-8 sequence at text[at]: its length, or 0 when it is ill-formed, with
-// `matched` the bytes that still fitted (at least 1) and `cut` set when only the end of the text
-// cut it short.
-size_t Utf8SequenceAt(std::string_view text, size_t at, size_t& matched, bool& cut)
-{
-    const auto lead = static_cast<uint8_t>(text[at]);
-    matched = 1;
-    cut = false;
-    if (lead < 0x80) return 1;
-    size_t length = 0;
-    uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) length = 3, low = 0xA0;         // no overlong forms
-    else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
-    else if (lead == 0xED) length = 3, high = 0x9F;        // no surrogates
-    else if (lead >= 0xEE && lead <= 0xEF) length = 3;
-    else if (lead == 0xF0) length = 4, low = 0x90;         // no overlong forms
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    else if (lead == 0xF4) length = 4, high = 0x8F;        // nothing past U+10FFFF
-    else return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if (at + k >= text.size()) {
-            cut = true;
-            return 0;
-        }
-        const auto b = static_cast<uint8_t>(text[at + k]);
-        if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return 0;
-        ++matched;
-    }
-    return length;
-}
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text, bool allowCutEnd)
-{
-    for (size_t at = 0; at < text.size();) {
-        size_t matched = 0;
-        bool cut = false;
-        const size_t length = Utf8SequenceAt(text, at, matched, cut);
-        if (length == 0) return cut && allowCutEnd;
-        at += length;
-    }
-    return true;
-}
-
-std::string SanitizeUtf8(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        size_t matched = 0;
-        bool cut = false;
-        const size_t length = Utf8SequenceAt(text, at, matched, cut);
-        if (length == 0) {
-            result += kReplacement;
-            at += matched;
-        } else {
-            result.append(text, at, length);
-            at += length;
-        }
-    }
-    return result;
-}
 
 ScriptLineKind ClassifyScriptLine(std::string_view line)
 {
@@ -221,7 +160,7 @@ bool ScriptReader::Next(ScriptLine& line)
     bool decodes = true;
     if (encoding_ == ScriptEncoding::ShiftJis) {
         line.text = Cp932ToUtf8(bytes);
-        decodes = line.text.find(kReplacement) == std::string::npos;
+        decodes = line.text.find(kUtf8Replacement) == std::string::npos;
     } else if (IsValidUtf8(bytes)) {
         line.text.assign(bytes);
     } else {

@@ -77,11 +77,4 @@ private:
 // The kind of one line, its surrounding blanks already removed; see ScriptLineKind.
 ScriptLineKind ClassifyScriptLine(std::string_view line);
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-// With `allowCutEnd`, a sequence that is only incomplete at the very end is accepted.
-bool IsValidUtf8(std::string_view text, bool allowCutEnd = false);
-
-// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string SanitizeUtf8(std::string_view text);
-
 }  // namespace pellomir

@@ -13,6 +13,7 @@
 #include "app/ScriptReader.h"
 #include "platform/Error.h"
 #include "platform/Stream.h"
+#include "platform/Utf8.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/Utf8.h"
+
 namespace pellomir {
 
 namespace {
@@ -80,25 +82,14 @@ bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // Decodes one strict UTF-8 sequence at text[i], advancing i; false when malformed.
 bool DecodeUtf8(std::string_view text, size_t& i, char32_t& codePoint)
 {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < 0x80) {
-        codePoint = lead;
-        ++i;
-        return true;
-    }
-    size_t length;
-    char32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, min = 0x80, codePoint = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, min = 0x800, codePoint = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, min = 0x10000, codePoint = lead & 0x07;
-    else return false;
-    if (text.size() - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-        const auto trail = static_cast<uint8_t>(text[i + k]);
-        if ((trail & 0xC0) != 0x80) return false;
-        codePoint = (codePoint << 6) | (trail & 0x3F);
-    }
-    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
+    size_t matched = 0;
+    bool cut = false;
+    const size_t length = Utf8SequenceAt(text, i, matched, cut);
+    if (length == 0) return false;
+    // The lead byte's payload, then six bits from each continuation byte.
+    constexpr uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    codePoint = static_cast<uint8_t>(text[i]) & kLeadMask[length];
+    for (size_t k = 1; k < length; ++k) codePoint = (codePoint << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
     i += length;
     return true;
 }

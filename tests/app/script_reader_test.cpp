@@ -8,6 +8,7 @@
 #include "ErrorOf.h"
 #include "app/ScriptReader.h"
 #include "platform/Stream.h"
+#include "platform/Utf8.h"
 
 namespace pellomir {
 namespace {
@@ -164,31 +165,6 @@ TEST(ScriptReader, Utf16IsRefused)
 {
     for (const std::string& bytes : {std::string("\xFF\xFE" "b\0g\0", 6), std::string("\xFE\xFF\0b\0g", 6)})
         EXPECT_EQ(testing::ErrorOf([&] { ReadAll(bytes); }), "the script is UTF-16 text; save it as Shift-JIS or UTF-8");
-}
-
-TEST(Utf8, WellFormedTextOnly)
-{
-    struct Case {
-        std::string text;
-        bool valid;
-        bool validIfCut;
-        std::string sanitized;
-    } cases[] = {
-        {"", true, true, ""},
-        {"aé村🙂", true, true, "aé村🙂"},
-        {"\xC0\xAF", false, false, "\uFFFD\uFFFD"},            // overlong
-        {"\xE0\x80\xAF", false, false, "\uFFFD\uFFFD\uFFFD"},  // overlong
-        {"\xED\xA0\x80", false, false, "\uFFFD\uFFFD\uFFFD"},  // surrogate
-        {"\xF4\x90\x80\x80", false, false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
-        {"a\xE6\x9D", false, true, "a\uFFFD"},                 // cut at the end
-        {"\xE6\x9D" "a", false, false, "\uFFFD" "a"},
-        {"\x80", false, false, "\uFFFD"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
-        EXPECT_EQ(IsValidUtf8(c.text, true), c.validIfCut) << ::testing::PrintToString(c.text);
-        EXPECT_EQ(SanitizeUtf8(c.text), c.sanitized) << ::testing::PrintToString(c.text);
-    }
 }
 
 }  // namespace
