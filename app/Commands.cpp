@@ -55,6 +55,12 @@ int32_t MapNumberOf(const std::string& mapItemText)
     return StrToInt(MapNumberText(mapItemText));
 }
 
+bool IsMapNumbered(const std::string& mapItemText, int32_t mapNumber)
+{
+    int32_t number = 0;
+    return TryStrToInt(MapNumberText(mapItemText), number) && number == mapNumber;
+}
+
 std::string BackgroundCommand(int32_t mapNumber, int32_t viewX, int32_t viewY)
 {
     return Format("bg,%d,%d,%d", mapNumber, viewX, viewY);

@@ -16,6 +16,10 @@ std::string MapNumberText(const std::string& mapItemText);
 // ("0100.d2m.zip" -> 100; "12.d2m.zip" raises "'12.d' is not a valid integer value").
 int32_t MapNumberOf(const std::string& mapItemText);
 
+// Whether a map list item is map `mapNumber`: its first four characters convert to it. A
+// background command names its map this way.
+bool IsMapNumbered(const std::string& mapItemText, int32_t mapNumber);
+
 std::string BackgroundCommand(int32_t mapNumber, int32_t viewX, int32_t viewY);
 
 // The memo text as the dialogue command carries it: every CR LF becomes "</n>", and the whole is

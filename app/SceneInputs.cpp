@@ -21,10 +21,8 @@ SceneMaps::SceneMaps(std::string gameDir, size_t capacity)
 const std::string& SceneMaps::ListedMap(int32_t mapNumber)
 {
     if (!listed_) listed_ = ListMapFiles(gameDir_);
-    for (const std::string& name : *listed_) {
-        int32_t number = 0;
-        if (TryStrToInt(MapNumberText(name), number) && number == mapNumber) return name;
-    }
+    for (const std::string& name : *listed_)
+        if (IsMapNumbered(name, mapNumber)) return name;
     throw Error(Format("no map numbered %d is listed in %s", mapNumber, MapFilePath(gameDir_, "").c_str()));
 }
 

@@ -23,7 +23,6 @@
 #include "formats/D2mOverview.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
-#include "platform/StrToInt.h"
 #include "scenario/Scenario.h"
 #include "ui_UMain.h"
 
@@ -187,11 +186,8 @@ void TfrmEditor::PasteBackground(const std::string& line)
 {
     const BackgroundCommandArgs args = ParseBackgroundCommand(line);
     int index = -1;
-    for (int i = 0; i < ui_->cbMapList->count() && index < 0; ++i) {
-        int32_t number = 0;
-        const std::string name = ui_->cbMapList->itemData(i).toByteArray().toStdString();
-        if (TryStrToInt(MapNumberText(name), number) && number == args.mapNumber) index = i;
-    }
+    for (int i = 0; i < ui_->cbMapList->count() && index < 0; ++i)
+        if (IsMapNumbered(ui_->cbMapList->itemData(i).toByteArray().toStdString(), args.mapNumber)) index = i;
     if (index < 0) throw Error(Format("no map numbered %d is in the map list", args.mapNumber));
     // Checked on the loaded map before anything changes.
     std::unique_ptr<TD2m> map = OpenMapItem(index);
