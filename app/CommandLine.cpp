@@ -60,14 +60,9 @@ void SetUpApplication()
 template <typename Body>
 int Guarded(Body body)
 {
-    try {
-        body();
-        return 0;
-    } catch (const Error& error) {
-        std::cerr << error.what() << '\n';
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Out of memory\n";
-    }
+    const std::optional<std::string> failure = FailureOf(body);
+    if (!failure) return 0;
+    std::cerr << *failure << '\n';
     return 1;
 }
 

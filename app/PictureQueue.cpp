@@ -70,14 +70,9 @@ void PictureQueue::Work()
         lock.unlock();
         changed_.notify_all();  // room for the next picture
 
-        std::string failure;
-        try {
-            SavePreviewPicture(job.surface, job.path, job.background, job.dialogue);
-        } catch (const Error& error) {
-            failure = error.what();
-        } catch (const std::bad_alloc&) {
-            failure = messages::OutOfMemory;
-        }
+        const std::string failure =
+            FailureOf([&] { SavePreviewPicture(job.surface, job.path, job.background, job.dialogue); })
+                .value_or(std::string());
 
         lock.lock();
         --busy_;

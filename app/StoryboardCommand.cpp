@@ -123,15 +123,12 @@ private:
         background_.reset();
         failedBackgroundLine_ = line.number;
         if (!line.problem.empty()) return Fail(line.number, line.text, line.problem);
-        try {
+        const std::optional<std::string> failure = FailureOf([&] {
             LoadedBackground loaded = maps_.BackgroundFor(ParseBackgroundCommand(line.text));
             background_ = Background{std::move(loaded), {line.number, line.text, ""}, true};
             failedBackgroundLine_ = 0;
-        } catch (const Error& error) {
-            Fail(line.number, line.text, error.what());
-        } catch (const std::bad_alloc&) {
-            Fail(line.number, line.text, messages::OutOfMemory);
-        }
+        });
+        if (failure) Fail(line.number, line.text, *failure);
     }
 
     void OnDialogue(const ScriptLine& line)
@@ -140,17 +137,14 @@ private:
         PictureJob job{queue_.TakeSurface(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line.number), "", ""};
         std::string message = line.problem;
         if (message.empty()) {
-            try {
+            const std::optional<std::string> failure = FailureOf([&] {
                 const DialogueCommandArgs args = ParseDialogueCommand(line.text);
                 const DialogueStepInput input = DialogueInputFor(args, scenario_);
                 Compose(job, &input, scene);
                 scene.speaker = input.name;
                 scene.speech = input.text;
-            } catch (const Error& error) {
-                message = error.what();
-            } catch (const std::bad_alloc&) {
-                message = messages::OutOfMemory;
-            }
+            });
+            if (failure) message = *failure;
         }
         if (!message.empty()) {
             DrawPendingBackground();
@@ -319,17 +313,15 @@ int RunStoryboardCommand(int argc, char** argv)
     request.executableFolder = ExecutableFolder();
     request.progress = ::isatty(STDERR_FILENO) == 1;
 
-    try {
+    int status = 1;
+    const std::optional<std::string> failure = FailureOf([&] {
         request.gameDir = CommandLineGameDir(parser);
         const StoryboardResult result = RunStoryboard(request, std::cerr);
         std::cerr << StoryboardSummary(result, request.outFolder) << '\n';
-        return result.failed > 0 ? 1 : 0;
-    } catch (const Error& error) {
-        std::cerr << error.what() << '\n';
-    } catch (const std::bad_alloc&) {
-        std::cerr << messages::OutOfMemory << '\n';
-    }
-    return 1;
+        status = result.failed > 0 ? 1 : 0;
+    });
+    if (failure) std::cerr << *failure << '\n';
+    return status;
 }
 
 }  // namespace pellomir

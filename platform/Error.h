@@ -2,6 +2,8 @@
 // user sees; decompression failures use the subclass ZlibError so callers can tell them apart.
 #pragma once
 
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,5 +31,21 @@ inline constexpr const char* ListIndex = "リストのインデックスが範�
 inline constexpr const char* FileMissing = "ファイルが存在しません";
 inline constexpr const char* UnsupportedFile = "未対応のファイルです";
 }  // namespace messages
+
+// Runs `body`: the message of the Error or the allocation failure that ends it, nothing when it ends
+// normally. Any other exception goes on to the caller. For callers that report a failure and go
+// on (the command line, a storyboard's lines).
+template <typename Body>
+std::optional<std::string> FailureOf(Body&& body)
+{
+    try {
+        body();
+        return std::nullopt;
+    } catch (const Error& error) {
+        return std::string(error.what());
+    } catch (const std::bad_alloc&) {
+        return std::string(messages::OutOfMemory);
+    }
+}
 
 }  // namespace pellomir
