@@ -23,7 +23,7 @@
 #include <sstream>
 
 #include "GuiApplication.h"
-#include "SampleGameFolder.h"
+#include "SampleGameSuite.h"
 #include "TempFolder.h"
 #include "app/ErrorMessage.h"
 #include "app/RenderCommand.h"
@@ -106,19 +106,7 @@ private:
     TfrmEditor window_;
 };
 
-class EditorTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        testing::EnsureGuiApplication();
-        sample_ = new SampleGameFolder;
-    }
-    static void TearDownTestSuite() { delete sample_; }
-
-    static std::string Game() { return sample_->Path(); }
-
-    static inline SampleGameFolder* sample_ = nullptr;
-};
+class EditorTest : public testing::SampleGameSuite {};
 
 bool IsBlack(const Surface16& surface)
 {

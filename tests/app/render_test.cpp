@@ -13,7 +13,7 @@
 #include "platform/Error.h"
 #include "platform/Surface16.h"
 #include "reference/D2mReference.h"
-#include "SampleGameFolder.h"
+#include "SampleGameSuite.h"
 
 namespace pellomir {
 namespace {
@@ -21,20 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // One sample game for the whole suite; each test renders into its own output files.
-class RenderTest : public ::testing::Test {
+class RenderTest : public testing::SampleGameSuite {
 protected:
     static void SetUpTestSuite()
     {
-        testing::EnsureGuiApplication();
-        sample_ = new SampleGameFolder;
-        game_ = sample_->Path();
+        SampleGameSuite::SetUpTestSuite();
         root_ = fs::temp_directory_path() / ("pellomir-render-" + std::to_string(::getpid()));
         fs::create_directories(root_);
     }
     static void TearDownTestSuite()
     {
         fs::remove_all(root_);
-        delete sample_;
+        SampleGameSuite::TearDownTestSuite();
     }
 
     static std::string Out(const std::string& name) { return (root_ / name).string(); }
@@ -42,7 +40,7 @@ protected:
     // Renders and returns what was printed.
     static std::string Render(RenderRequest request)
     {
-        if (request.gameDir.empty()) request.gameDir = game_;
+        if (request.gameDir.empty()) request.gameDir = Game();
         std::ostringstream printed;
         RunRender(request, printed);
         return printed.str();
@@ -60,9 +58,7 @@ protected:
         return surface;
     }
 
-    static inline SampleGameFolder* sample_ = nullptr;
     static inline fs::path root_;  // output files
-    static inline std::string game_;
 };
 
 TEST_F(RenderTest, BackgroundAloneIsTheMapDrawnAroundTheViewPoint)
@@ -71,7 +67,7 @@ TEST_F(RenderTest, BackgroundAloneIsTheMapDrawnAroundTheViewPoint)
     EXPECT_EQ(Render({.bg = "bg,100,4800,1920", .out = out}), "bg,100,4800,1920\n");
 
     TD2m map;
-    map.Open(game_ + "Map/0100.d2m.zip");
+    map.Open(Game() + "Map/0100.d2m.zip");
     Surface16 expected(800, 480);
     reference::DrawMap(map, 4800, 1920, expected);
     const Surface16 actual = ReadRgb565(out);
@@ -143,7 +139,7 @@ TEST_F(RenderTest, MissingFrameArchiveIsTheCataloguesMessage)
 {
     const fs::path game = root_ / "no-frame";
     fs::create_directories(game);
-    fs::copy(game_, game, fs::copy_options::recursive);
+    fs::copy(Game(), game, fs::copy_options::recursive);
     fs::remove(game / "TEX" / "0382.dtx.zip");
     try {
         Render({.gameDir = game.string(), .dialogue = "2,0,A,B", .out = Out("f.png")});

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "GuiApplication.h"
-#include "SampleGameFolder.h"
+#include "SampleGameSuite.h"
 #include "TempFolder.h"
 #include "app/Commands.h"
 #include "app/ContactSheet.h"
@@ -102,15 +102,8 @@ QImage ReadPicture(const fs::path& path)
     return QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_RGB16);
 }
 
-class StoryboardTest : public ::testing::Test {
+class StoryboardTest : public testing::SampleGameSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        testing::EnsureGuiApplication();
-        sample_ = new SampleGameFolder;
-    }
-    static void TearDownTestSuite() { delete sample_; }
-
     struct Run {
         StoryboardResult result;
         std::string messages;
@@ -139,7 +132,6 @@ protected:
 
     std::string Out() const { return scratch_.Path() + "out/"; }
 
-    static inline SampleGameFolder* sample_ = nullptr;
     TempFolder scratch_{"pellomir-storyboard"};
 };
 
