@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmap>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "app/StartupProbe.h"
 #include "app/StoryboardCommand.h"
 #include "app/UMain.h"
+#include "app/WindowFaces.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
 #include "sample/SampleGame.h"
@@ -167,7 +169,13 @@ int RunEditor(int argc, char** argv)
     // The application comes first: the game folder search may ask with a dialog.
     QApplication app(argc, argv);
     SetUpApplication();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pellomir.png")));
+    // Drop-down lists, the game file question and message boxes in the window's face too: a list
+    // drops down in its control's face, as on the system the window comes from, and the program
+    // loads one face where it would load two.
+    QApplication::setFont(WindowFace());
+    // Read as the PNG it is: an icon made from a file name first asks every image format
+    // plug-in whether it can read it, which loads them all.
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/pellomir.png"), "PNG")));
     QApplication::setDesktopFileName(QStringLiteral("pellomir"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kUsage));

@@ -20,11 +20,6 @@ PreviewImage::PreviewImage(QWidget* parent) : QWidget(parent)
 void PreviewImage::SetSurface(const Surface16* surface)
 {
     surface_ = surface;
-    SurfaceChanged();
-}
-
-void PreviewImage::SurfaceChanged()
-{
     stale_ = true;
     update();
 }

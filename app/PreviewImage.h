@@ -1,6 +1,6 @@
 // The image control that shows the preview surface. It borrows the surface, and after each
-// change (SurfaceChanged) turns its RGB565 pixels into the screen's 32-bit form once, so that
-// painting is a plain copy. It reports the mouse: a drag with the left button and the wheel in
+// change (SetSurface again) turns its RGB565 pixels into the screen's 32-bit form once, so that
+// painting is a plain copy; until it has a surface it is black. It reports the mouse: a drag with the left button and the wheel in
 // steps of one notch; its context menu is the actions the window adds to it.
 #pragma once
 
@@ -17,9 +17,8 @@ class PreviewImage : public QWidget {
 public:
     explicit PreviewImage(QWidget* parent = nullptr);
 
+    // Shows `surface` from the next paint on; called again after each drawing on it.
     void SetSurface(const Surface16* surface);
-    // The surface was drawn on: shown at the next paint.
-    void SurfaceChanged();
 
 signals:
     void DragStarted(QPoint at);

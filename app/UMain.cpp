@@ -12,6 +12,7 @@
 #include "app/MapOverview.h"
 #include "app/Preview.h"
 #include "app/PreviewImage.h"
+#include "app/WindowFaces.h"
 #include "formats/D2m.h"
 #include "formats/D2mOverview.h"
 #include "formats/Dtx.h"
@@ -28,40 +29,6 @@ namespace {
 
 // The scroll bar's own message when a range would end below its start.
 constexpr const char* kScrollBarRange = "スクロールバー プロパティが範囲を越えました";
-
-// The faces the window asks for by name, and the installed faces that stand in for them.
-constexpr const char* kWindowFace = "ＭＳ Ｐゴシック";
-constexpr const char* kWindowFaceStandIn = "IPAPGothic";
-constexpr const char* kMemoFace = "ＭＳ ゴシック";
-constexpr const char* kMemoFaceStandIn = "IPAGothic";
-constexpr int kFontPixels = 12;
-
-// A face asked for by its name, with an installed face as its substitute. The stand-in is also
-// named outright: fontconfig answers every unknown name with its default face, so Qt would
-// never reach the substitute.
-QFont FaceWithStandIn(const char* face, const char* standIn)
-{
-    QFont::insertSubstitution(QString::fromUtf8(face), QString::fromUtf8(standIn));
-    QFont font;
-    font.setFamilies({QString::fromUtf8(face), QString::fromUtf8(standIn)});
-    font.setPixelSize(kFontPixels);
-    return font;
-}
-
-// Labels keep the size their text has in the face the window asks for; the stand-in's Latin
-// letters are wider, so a label's text is narrowed until it fits rather than cut off. Each
-// stretch tried loads a font of its own, so the first try is the proportion that should fit.
-void NarrowToFit(QLabel& label)
-{
-    QFont font = label.font();
-    const int width = QFontMetrics(font).horizontalAdvance(label.text());
-    if (width <= label.width()) return;
-    for (int stretch = std::max(70, 100 * label.width() / width); stretch >= 70; --stretch) {
-        font.setStretch(stretch);
-        if (QFontMetrics(font).horizontalAdvance(label.text()) <= label.width()) break;
-    }
-    label.setFont(font);
-}
 
 // Map pixels per cell: a cell is 96 wide and 48 high.
 constexpr int64_t kCellPixelsX = 96;
@@ -122,15 +89,16 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     : QWidget(parent), ui_(std::make_unique<Ui::TfrmEditor>()), scenario_(scenario),
       showError_(std::move(showError)), surface_(kPreviewWidth, kPreviewHeight)
 {
+    // The face first, so that the controls are made in it rather than laid out twice.
+    setFont(WindowFace());
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(817, 646);
     move(193, 111);
 
-    setFont(FaceWithStandIn(kWindowFace, kWindowFaceStandIn));
-    ui_->txtCharaText->setFont(FaceWithStandIn(kMemoFace, kMemoFaceStandIn));
-    for (QLabel* label : findChildren<QLabel*>()) NarrowToFit(*label);
+    ui_->txtCharaText->setFont(MemoFace());
+    NarrowToFit(findChildren<QLabel*>());
 
     for (QLineEdit* box : {ui_->edCharaCommand, ui_->edMapCommand}) {
         QPalette palette = box->palette();
@@ -177,8 +145,9 @@ void TfrmEditor::FormCreate(const GamePathSearch& findGamePath)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellomir"));
     setWindowTitle(QStringLiteral("Pellomir"));
     FMap = std::make_unique<TD2m>();
+    // Black until the first redraw; the control paints black without a surface, which spares
+    // converting an empty one for the window's first paint.
     surface_.Fill(0x0000);
-    ui_->imgMain->SetSurface(&surface_);
 
     EditorGamePath_ = findGamePath ? findGamePath() : std::string();
     for (const std::string& name : ListMapFiles(EditorGamePath_))
@@ -384,7 +353,7 @@ void TfrmEditor::Redraw()
     const auto show = [&] {
         SetTextIfChanged(*ui_->edMapCommand, commands.background);
         SetTextIfChanged(*ui_->edCharaCommand, commands.dialogue);
-        ui_->imgMain->SurfaceChanged();
+        ui_->imgMain->SetSurface(&surface_);
     };
     try {
         ComposePreview(surface_, mapIndex >= 0 ? &map : nullptr, hasDialogue ? &dialogue : nullptr, scenario_,

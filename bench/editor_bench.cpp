@@ -134,7 +134,7 @@ void DisplayPart(benchmark::State& state)
 {
     Fixture& f = Shared();
     for (auto _ : state) {
-        f.Screen().SurfaceChanged();
+        f.Screen().SetSurface(&f.surface);
         f.Screen().repaint();
     }
 }

@@ -2,7 +2,9 @@
 // painted with the map list filled, against a bare Qt Widgets program showing an empty window
 // of the same size. Both run on the offscreen platform with PELLOMIR_QUIT_WHEN_SHOWN, which
 // makes them print the moment they are shown and quit; each is run several times, alternately,
-// and the medians are compared. Ends with the figure.
+// and the medians are compared. Ends with the figure. Beside it, the same bare window with one
+// label: the first text a program draws loads fontconfig's font list, a face and its glyphs,
+// which no window with text escapes.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -80,25 +82,32 @@ int main()
     SampleGameFolder game;
     const std::vector<std::string> editor = {PELLOMIR_EXECUTABLE, "--game-dir", game.Path()};
     const std::vector<std::string> bare = {BARE_WINDOW_EXECUTABLE, WindowWidth, WindowHeight};
+    const std::vector<std::string> labelled = {BARE_WINDOW_EXECUTABLE, WindowWidth, WindowHeight, "Chara:"};
 
     // One run of each first, unmeasured: the file system cache and font caches warm up.
-    if (MillisecondsToShown(editor) < 0 || MillisecondsToShown(bare) < 0) {
+    if (MillisecondsToShown(editor) < 0 || MillisecondsToShown(bare) < 0 || MillisecondsToShown(labelled) < 0) {
         std::fprintf(stderr, "a program did not report its window shown\n");
         return 1;
     }
-    std::vector<double> editorTimes, bareTimes;
+    std::vector<double> editorTimes, bareTimes, labelledTimes;
     for (int i = 0; i < Runs; ++i) {
         editorTimes.push_back(MillisecondsToShown(editor));
         bareTimes.push_back(MillisecondsToShown(bare));
+        labelledTimes.push_back(MillisecondsToShown(labelled));
     }
-    if (std::min(*std::min_element(editorTimes.begin(), editorTimes.end()),
-                 *std::min_element(bareTimes.begin(), bareTimes.end())) < 0) {
+    if (std::min({*std::min_element(editorTimes.begin(), editorTimes.end()),
+                  *std::min_element(bareTimes.begin(), bareTimes.end()),
+                  *std::min_element(labelledTimes.begin(), labelledTimes.end())}) < 0) {
         std::fprintf(stderr, "a program did not report its window shown\n");
         return 1;
     }
     const double editorMedian = Median(editorTimes), bareMedian = Median(bareTimes);
-    std::printf("start-up to the window shown, median of %d runs: editor %.1f ms, bare Qt window %.1f ms\n", Runs,
-                editorMedian, bareMedian);
+    const double labelledMedian = Median(labelledTimes);
+    std::printf("start-up to the window shown, median of %d runs: editor %.1f ms, bare Qt window %.1f ms, "
+                "bare window with one label %.1f ms\n",
+                Runs, editorMedian, bareMedian, labelledMedian);
+    std::printf("bare window with one label / bare window = %.2f; editor / bare window with one label = %.2f\n",
+                labelledMedian / bareMedian, editorMedian / labelledMedian);
     PrintFigure("startup_vs_bare_qt", editorMedian / bareMedian, "<= 1.5");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -184,6 +185,15 @@ TEST_F(EditorTest, StartsWithEveryControlInPlaceAndNothingChosen)
     EXPECT_TRUE(editor.Get<QLineEdit>("edMapCommand").isReadOnly());
     EXPECT_TRUE(IsBlack(window.PreviewSurface()));
     EXPECT_TRUE(editor.messages.empty());
+
+    // Black on the screen as well before the first redraw; no label's text is cut off.
+    const QImage shown = editor.Get<QWidget>("imgMain").grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(800, 480));
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) ASSERT_EQ(shown.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << label->objectName().toStdString();
 }
 
 TEST_F(EditorTest, MapChoiceCentresTheViewAndF5WritesTheCommand)
