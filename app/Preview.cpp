@@ -6,6 +6,7 @@
 #include "app/TextPainter.h"
 #include "formats/D2m.h"
 #include "formats/Dtx.h"
+#include "platform/Int32.h"
 #include "platform/StrToInt.h"
 #include "platform/Surface16.h"
 #include "scenario/Characters.h"
@@ -39,11 +40,13 @@ void DialogueStep(Surface16& surface, const DialogueStepInput& dialogue, Scenari
         ? StrToInt(scenario.NpcDefs().Names(dialogue.imageItemIndex))
         : dialogue.imageItemIndex;
 
+    // Standing on the bottom edge; a height read from the file may be anything, and the
+    // difference wraps as the game's integers do.
     if (dialogue.image)
-        dialogue.image->Draw(0, surface.Height() - dialogue.image->DisplayHeight(), surface, true);
+        dialogue.image->Draw(0, Wrap32(int64_t{surface.Height()} - dialogue.image->DisplayHeight()), surface, true);
 
     const TDtxImage& frame = scenario.GetDtx(kFrameArchive).Images(kFrameImage);
-    frame.Draw(kFrameLeft, surface.Height() - frame.DisplayHeight(), surface, false);
+    frame.Draw(kFrameLeft, Wrap32(int64_t{surface.Height()} - frame.DisplayHeight()), surface, false);
 
     DrawDialogueTexts(surface, QString::fromStdString(dialogue.name), QString::fromStdString(dialogue.text));
 

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/MapOverview.h"
 #include "app/Preview.h"
@@ -18,6 +19,7 @@
 #include "formats/Dtx.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/Int32.h"
 #include "scenario/Characters.h"
 #include "scenario/MapList.h"
 #include "scenario/Scenario.h"
@@ -33,12 +35,6 @@ constexpr const char* kScrollBarRange = "スクロールバー プロパティ�
 // Map pixels per cell: a cell is 96 wide and 48 high.
 constexpr int64_t kCellPixelsX = 96;
 constexpr int64_t kCellPixelsY = 48;
-
-// Products in 32-bit signed arithmetic that wraps, as the view's integers do.
-int32_t Wrap32(int64_t value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
 
 std::string Utf8(const QString& text)
 {
@@ -100,6 +96,10 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     ui_->txtCharaText->setFont(MemoFace());
     NarrowToFit(findChildren<QLabel*>());
 
+    // No length limit: Qt's default of 32767 characters would cut a long name, and a long
+    // dialogue command with what Copy puts on the clipboard.
+    for (QLineEdit* box : {ui_->edCharaName, ui_->edCharaCommand, ui_->edMapCommand})
+        box->setMaxLength(std::numeric_limits<int>::max());
     for (QLineEdit* box : {ui_->edCharaCommand, ui_->edMapCommand}) {
         QPalette palette = box->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/Int32.h"
+
 namespace pellomir::d2m {
 
 inline constexpr int32_t CellsPerBlock = 13;
@@ -32,48 +34,42 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
-// Two's-complement wrap to 32 bits (sums and products taken in 64 bits wrap the same way).
-constexpr int32_t Wrap(int64_t value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
 // The block's point for the visibility test: its reference point lifted by half its PixelHeight.
 constexpr Point BlockOrigin(int32_t x, int32_t y, int32_t blocksY, uint16_t pixelHeight)
 {
-    return {Wrap(int64_t{BlockStepX} * (int64_t{x} + y)),
-            Wrap(int64_t{BlockStepY} * blocksY - int64_t{BlockStepY} * x + int64_t{BlockStepY} * y - (pixelHeight >> 1))};
+    return {Wrap32(int64_t{BlockStepX} * (int64_t{x} + y)),
+            Wrap32(int64_t{BlockStepY} * blocksY - int64_t{BlockStepY} * x + int64_t{BlockStepY} * y - (pixelHeight >> 1))};
 }
 
 constexpr bool BlockVisible(Point origin, int32_t viewX, int32_t viewY)
 {
-    return Wrap(int64_t{origin.x} - CullMarginX) <= viewX && viewX < Wrap(int64_t{origin.x} + CullMarginX)
-        && Wrap(int64_t{origin.y} - CullMarginUp) <= viewY && viewY < Wrap(int64_t{origin.y} + CullMarginDown);
+    return Wrap32(int64_t{origin.x} - CullMarginX) <= viewX && viewX < Wrap32(int64_t{origin.x} + CullMarginX)
+        && Wrap32(int64_t{origin.y} - CullMarginUp) <= viewY && viewY < Wrap32(int64_t{origin.y} + CullMarginDown);
 }
 
 // A map pixel on a surface of width x height whose centre shows the view point.
 constexpr Point MapToSurface(Point map, int32_t viewX, int32_t viewY, int32_t width, int32_t height)
 {
-    return {Wrap(int64_t{map.x} - viewX + width / 2), Wrap(int64_t{map.y} - viewY + height / 2)};
+    return {Wrap32(int64_t{map.x} - viewX + width / 2), Wrap32(int64_t{map.y} - viewY + height / 2)};
 }
 
 constexpr Point SurfaceToMap(Point surface, int32_t viewX, int32_t viewY, int32_t width, int32_t height)
 {
-    return {Wrap(int64_t{surface.x} + viewX - width / 2), Wrap(int64_t{surface.y} + viewY - height / 2)};
+    return {Wrap32(int64_t{surface.x} + viewX - width / 2), Wrap32(int64_t{surface.y} + viewY - height / 2)};
 }
 
 // The anchor of cell (c, r) of a block drawn at surface point `plan`. The half PixelHeight that
 // BlockOrigin took off comes back here, so PixelHeight moves only the visibility test.
 constexpr Point CellAnchor(Point plan, int32_t c, int32_t r, uint16_t pixelHeight)
 {
-    return {Wrap(int64_t{plan.x} + int64_t{CellStepX} * c + int64_t{CellStepX} * r),
-            Wrap(int64_t{plan.y} + (pixelHeight >> 1) - int64_t{CellStepY} * c + int64_t{CellStepY} * r - AnchorLift)};
+    return {Wrap32(int64_t{plan.x} + int64_t{CellStepX} * c + int64_t{CellStepX} * r),
+            Wrap32(int64_t{plan.y} + (pixelHeight >> 1) - int64_t{CellStepY} * c + int64_t{CellStepY} * r - AnchorLift)};
 }
 
 // The same anchor straight from global cell column u and row v, in map pixels.
 constexpr Point CellMapAnchor(int64_t u, int64_t v, int32_t blocksY)
 {
-    return {Wrap(CellStepX * (u + v)), Wrap(CellStepY * (v - u) + int64_t{BlockStepY} * blocksY - AnchorLift)};
+    return {Wrap32(CellStepX * (u + v)), Wrap32(CellStepY * (v - u) + int64_t{BlockStepY} * blocksY - AnchorLift)};
 }
 
 struct Point64 {

@@ -25,7 +25,6 @@ namespace pellomir {
 namespace {
 
 using d2m::Point;
-using d2m::Wrap;
 
 constexpr int32_t NotFound = -1;
 
@@ -258,11 +257,11 @@ void TD2m::DrawPanelImage(int32_t x, int32_t y, const TD2mPanelImage& image, Sur
 
     for (const TD2mBlock& run : image.Runs) {
         if (run.Length <= 0) continue;
-        const int32_t row = Wrap(top + run.Y);
+        const int32_t row = Wrap32(top + run.Y);
         if (row < 0 || row >= height) continue;
         // Pixel j lands at column start + j; past 2^31 it wraps negative, which is off the surface
         // too, so plain 64-bit clipping gives the same pixels.
-        const int64_t start = Wrap(left + run.X);
+        const int64_t start = Wrap32(left + run.X);
         const int64_t first = std::max<int64_t>(0, -start);
         const int64_t end = std::min<int64_t>(run.Length, int64_t{width} - start);
         if (first >= end) continue;

@@ -56,7 +56,7 @@ TEST(D2mGeometry, AnchorsOfTheWorkedExample)
     }
     // Odd surface sizes halve toward zero.
     EXPECT_EQ(d2m::MapToSurface({0, 0}, 10, 20, 801, 481), (Point{390, 220}));
-    EXPECT_EQ(d2m::BlockOrigin(INT32_MAX, 0, 0, 0).x, d2m::Wrap(int64_t{624} * INT32_MAX));
+    EXPECT_EQ(d2m::BlockOrigin(INT32_MAX, 0, 0, 0).x, Wrap32(int64_t{624} * INT32_MAX));
 }
 
 TEST(D2mGeometry, VisibilityEdges)

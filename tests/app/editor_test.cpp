@@ -343,6 +343,23 @@ TEST_F(EditorTest, CharactersFillTheImageListAndTheDialogueCommandIsCopied)
     EXPECT_TRUE(editor.messages.empty());
 }
 
+TEST_F(EditorTest, ALongNameAndDialogueReachTheCommandAndTheClipboardWhole)
+{
+    Editor editor(Game());
+    editor.Choose("cbChara", 2);
+    editor.Choose("cbImage", 0);
+    const QString name(40000, QChar(u'N'));
+    const QString text(70000, QChar(u't'));
+    editor.Get<QLineEdit>("edCharaName").setText(name);
+    editor.Get<QPlainTextEdit>("txtCharaText").setPlainText(text);
+    editor.Press(Qt::Key_F5);
+    const std::string command = "2,0," + name.toStdString() + "," + text.toStdString();
+    EXPECT_EQ(editor.Get<QLineEdit>("edCharaName").text().size(), name.size());
+    EXPECT_EQ(editor.Text("edCharaCommand"), command);
+    editor.Click("btnCharaCopy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), command);
+}
+
 TEST_F(EditorTest, CopyOfAnEmptyCommandLeavesAnEmptyText)
 {
     Editor editor(Game());

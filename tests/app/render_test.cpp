@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "GuiApplication.h"
@@ -12,6 +13,8 @@
 #include "formats/D2m.h"
 #include "platform/Error.h"
 #include "platform/Surface16.h"
+#include "sample/DtxWriter.h"
+#include "sample/PackedWriter.h"
 #include "reference/D2mReference.h"
 #include "SampleGameSuite.h"
 
@@ -146,6 +149,27 @@ TEST_F(RenderTest, MissingFrameArchiveIsTheCataloguesMessage)
         FAIL();
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "0382.dtx.zipは存在しないファイルです");
+    }
+}
+
+TEST_F(RenderTest, PortraitHeightsFromTheFileWrapAsTheGamesIntegers)
+{
+    // A portrait stands at 480 minus its height: the far ends of the file's range put it far
+    // off the surface rather than overflowing.
+    const fs::path game = root_ / "tall";
+    fs::create_directories(game);
+    fs::copy(Game(), game, fs::copy_options::recursive);
+    for (const int32_t height : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), -100}) {
+        DtxArchiveData archive;
+        archive.dataTypeWord = DtxDataTypeWords[1];
+        DtxImageData image;
+        image.header.DisplayHeight = height;
+        image.header.Runs = {{0, 5, 2}};
+        archive.images.push_back(image);
+        archive.pixelPool = {0xFF, 0xFF, 0xFF, 0xFF};
+        WriteFileBytes((game / "TEX" / "0421.dtx.zip").string(), PackBytes(WriteDtx(archive)));
+        EXPECT_EQ(Render({.gameDir = game.string(), .dialogue = "2,0,A,B", .out = Out("tall.png")}), "2,0,A,B\n")
+            << height;
     }
 }
 

@@ -1,0 +1,16 @@
+// The game's integers are 32 bits and wrap on overflow. Sums and products of file values are
+// taken in 64 bits and wrapped back here, so that they come out as the original's did, with no
+// signed overflow in between.
+#pragma once
+
+#include <cstdint>
+
+namespace pellomir {
+
+// Two's-complement wrap to 32 bits.
+constexpr int32_t Wrap32(int64_t value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+}  // namespace pellomir
