@@ -96,6 +96,9 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     ui_->txtCharaText->setFont(MemoFace());
     NarrowToFit(findChildren<QLabel*>());
 
+    // Enter clicks the button that has the focus, as on the window's own system (Qt does so
+    // only in dialogs unless told).
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
     // No length limit: Qt's default of 32767 characters would cut a long name, and a long
     // dialogue command with what Copy puts on the clipboard.
     for (QLineEdit* box : {ui_->edCharaName, ui_->edCharaCommand, ui_->edMapCommand})
@@ -142,7 +145,9 @@ void TfrmEditor::ShowError(const std::exception& error)
 
 void TfrmEditor::FormCreate(const GamePathSearch& findGamePath)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellomir"));
+    // The application's name is its title. Not the display name: on X11 Qt adds that to the title
+    // of every other window, and the game file question asked again below keeps its own title.
+    QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     setWindowTitle(QStringLiteral("Pellomir"));
     FMap = std::make_unique<TD2m>();
     // Black until the first redraw; the control paints black without a surface, which spares

@@ -137,8 +137,10 @@ private:
     std::string shownBackground_;
     std::string shownDialogue_;
 
-    // A drag on the preview: where it started, and the view point then.
+    // A drag on the preview: where it started, and the view point then. A press that the pointer
+    // has not yet left is a click, which moves and redraws nothing.
     bool dragging_ = false;
+    bool dragMoved_ = false;
     QPoint dragOrigin_;
     int32_t dragViewX_ = 0;
     int32_t dragViewY_ = 0;

@@ -64,6 +64,7 @@ void TfrmEditor::PreviewDragStart(QPoint at)
 {
     if (loadedMapIndex_ < 0) return;
     dragging_ = true;
+    dragMoved_ = false;
     dragOrigin_ = at;
     dragViewX_ = FViewX;
     dragViewY_ = FViewY;
@@ -72,6 +73,8 @@ void TfrmEditor::PreviewDragStart(QPoint at)
 void TfrmEditor::PreviewDragMove(QPoint at)
 {
     if (!dragging_) return;
+    dragMoved_ = dragMoved_ || at != dragOrigin_;
+    if (!dragMoved_) return;
     MoveViewTo(dragViewX_ - (at.x() - dragOrigin_.x()), dragViewY_ - (at.y() - dragOrigin_.y()));
     RedrawWhileMoving();
 }

@@ -10,11 +10,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -427,6 +429,10 @@ TEST_F(EditorTest, DraggingThePreviewMovesTheViewByThePointersDistance)
     EXPECT_EQ(editor.Window().ViewX(), 0);
 
     editor.Choose("cbMapList", "0100.d2m.zip");
+    // A click is no drag: like any other change of the view, it waits for F5.
+    QTest::mouseClick(&preview, Qt::LeftButton, {}, QPoint(400, 240));
+    EXPECT_EQ(editor.Text("edMapCommand"), "");
+    EXPECT_TRUE(IsBlack(editor.Window().PreviewSurface()));
     QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(400, 240));
     QTest::mouseMove(&preview, QPoint(430, 250));
     EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4770,1910");  // redrawn while it moves
@@ -628,6 +634,44 @@ TEST_F(EditorTest, ASavedPictureCarriesTheCommandsOfItsScene)
     const QImage map(QString::fromStdString(out.Path() + "map.png"));
     EXPECT_EQ(map.text("Background"), "bg,100,4800,1920");
     EXPECT_EQ(map.text("Dialogue"), "");
+}
+
+TEST_F(EditorTest, EnterOnAFocusedButtonClicksIt)
+{
+    Editor editor(Game());
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    QPushButton& redraw = editor.Get<QPushButton>("Button1");
+    redraw.setFocus();
+    QTest::keyClick(&redraw, Qt::Key_Return);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4800,1920");
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(&editor.Get<QPushButton>("btnCharaCopy"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+TEST(ErrorMessageTest, TheBoxIsTitledPellomirAndShowsTheMessageAsPlainText)
+{
+    testing::EnsureGuiApplication();
+    const QString message = QStringLiteral("'<b>1' is not a valid integer value.");
+    QMessageBox* shown = nullptr;
+    QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown) return;
+        title = shown->windowTitle();
+        text = shown->text();
+        format = shown->textFormat();
+        icon = shown->icon();
+        shown->button(QMessageBox::Ok)->click();
+    });
+    ShowErrorBox(nullptr, message);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(title, "Pellomir");
+    EXPECT_EQ(text, message);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(icon, QMessageBox::Critical);
 }
 
 TEST(ErrorMessageTest, AFullStopFollowsALastByteThatSortsAfterThePoint)
