@@ -48,6 +48,20 @@ void SetTextIfChanged(QLineEdit& edit, const std::string& text)
     if (edit.text() != value) edit.setText(value);
 }
 
+// What a paste or a drop left in a one-line box: only the first line of the inserted text stays,
+// as in the window's own system's one-line boxes, so a name never carries a line break into
+// the dialogue command's line. The inserted text ends where the cursor is.
+void KeepFirstInsertedLine(QLineEdit& box)
+{
+    const QString text = box.text();
+    qsizetype lineBreak = 0;
+    while (lineBreak < text.size() && text[lineBreak] != u'\r' && text[lineBreak] != u'\n') ++lineBreak;
+    if (lineBreak == text.size()) return;
+    const qsizetype end = std::max<qsizetype>(box.cursorPosition(), lineBreak + 1);
+    box.setText(text.left(lineBreak) + text.mid(end));
+    box.setCursorPosition(static_cast<int>(lineBreak));
+}
+
 const TDtxImage* ImageOfItem(const QComboBox& list, int index)
 {
     return reinterpret_cast<const TDtxImage*>(list.itemData(index).value<quintptr>());
@@ -99,6 +113,7 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     // Enter clicks the button that has the focus, as on the window's own system (Qt does so
     // only in dialogs unless told).
     for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
+    connect(ui_->edCharaName, &QLineEdit::textEdited, this, [this] { KeepFirstInsertedLine(*ui_->edCharaName); });
     // No length limit: Qt's default of 32767 characters would cut a long name, and a long
     // dialogue command with what Copy puts on the clipboard.
     for (QLineEdit* box : {ui_->edCharaName, ui_->edCharaCommand, ui_->edMapCommand})

@@ -636,6 +636,33 @@ TEST_F(EditorTest, ASavedPictureCarriesTheCommandsOfItsScene)
     EXPECT_EQ(map.text("Dialogue"), "");
 }
 
+TEST_F(EditorTest, APastedNameKeepsItsFirstLine)
+{
+    Editor editor(Game());
+    QLineEdit& name = editor.Get<QLineEdit>("edCharaName");
+    const struct {
+        const char* before;
+        int cursor;
+        const char* clipboard;
+        const char* after;
+    } cases[] = {
+        {"", 0, "Guard\r\nsecond line", "Guard"},
+        {"ab", 1, "X\nY\nZ", "aXb"},
+        {"ab", 2, "\rY", "ab"},
+        {"ab", 1, "plain", "aplainb"},
+    };
+    for (const auto& c : cases) {
+        name.setText(QString::fromUtf8(c.before));
+        name.setCursorPosition(c.cursor);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        name.paste();
+        EXPECT_EQ(name.text().toStdString(), c.after) << c.clipboard;
+    }
+    // Text set outright (as the command paste does) is left as it is.
+    name.setText("a\nb");
+    EXPECT_EQ(name.text(), "a\nb");
+}
+
 TEST_F(EditorTest, EnterOnAFocusedButtonClicksIt)
 {
     Editor editor(Game());
