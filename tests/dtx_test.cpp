@@ -198,6 +198,8 @@ TEST(DtxLoad, DamagedFiles)
         {"atlas column bytes overflow int32", type2(0).I32(1).I32(0x40000000), RangeError, 0},
         {"atlas column count overflows int32", type2(0).I32(0x20000000).I32(1), RangeError, 0},
         {"atlas above the cap", type2(0).I32(0x8000).I32(0x8000), "Out of memory", 0},
+        {"atlas columns above the cap", type2(0).I32(0x1FFFFFFF).I32(1), "Out of memory", 0},
+        {"atlas column list alone above the cap", type2(0).I32(0x1FFFFFFF).I32(0), "Out of memory", 0},
     };
     for (const Case& c : cases) {
         TDtx dtx;
