@@ -30,12 +30,12 @@ namespace pellomir {
 
 namespace {
 
-constexpr int64_t MaxArrayBytes = std::numeric_limits<int32_t>::max();
+constexpr int64_t MaxInt32ArrayBytes = std::numeric_limits<int32_t>::max();
 
 // A dynamic array whose size in bytes does not fit a signed 32-bit integer cannot be sized.
 void CheckArrayBytes(int64_t count, int64_t bytesPerElement)
 {
-    if (count < 0 || count > MaxArrayBytes / bytesPerElement) throw Error(messages::RangeCheck);
+    if (count < 0 || count > MaxInt32ArrayBytes / bytesPerElement) throw Error(messages::RangeCheck);
 }
 
 template <size_t N>
@@ -212,7 +212,7 @@ void TDtx::ReadAtlas(ByteReader& reader)
     // The file fills only whole tiles, so its size cannot bound the atlas; a fixed cap does, on
     // what the format's own platform would need: the column list and every column's entries.
     const uint64_t bytes = uint64_t{static_cast<uint32_t>(atlasWidth_)} * (4 + uint64_t{static_cast<uint32_t>(rows)} * 2);
-    if (bytes > MaxUnfilledArrayBytes) throw Error(messages::OutOfMemory);
+    if (bytes > MaxArrayBytes) throw Error(messages::OutOfMemory);
 
     atlas_.reset();
     atlasColumns_ = 0;

@@ -5,8 +5,10 @@
 //
 // A read that finds too few bytes fails with "ストリームからの読み込みエラー", as a byte stream
 // would. Sizing an array from a count read in the file goes through Count(): a negative count
-// is a "Range check error", a count whose elements the remaining bytes cannot hold fails at once
-// with the read error that the reads would raise later, so nothing is allocated for it.
+// is a "Range check error"; an array too large for memory (past MaxArrayBytes) fails with the
+// allocator's "Out of memory" without trying, as sizing it would; a count whose elements the
+// remaining bytes cannot hold fails at once with the read error that the reads would raise
+// later. Either way nothing is allocated for it.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +21,9 @@
 
 namespace pellomir {
 
-// Arrays that a file sizes without filling them byte for byte (an atlas) stop here:
-// past this many bytes the allocator's "Out of memory" is raised without trying.
-inline constexpr uint64_t MaxUnfilledArrayBytes = uint64_t{1} << 30;
+// The largest array a loader sizes from a file's counts. Past it the allocator's "Out of memory"
+// is raised without trying: the files' own 32-bit platform could not have held such an array.
+inline constexpr uint64_t MaxArrayBytes = uint64_t{1} << 30;
 
 class ByteReader {
 public:
@@ -64,7 +66,9 @@ public:
     {
         if (count < 0) throw Error(messages::RangeCheck);
         const auto n = static_cast<uint64_t>(count);
-        if (bytesPerElement != 0 && n > Remaining() / bytesPerElement) throw Error(messages::StreamRead);
+        if (bytesPerElement == 0) return static_cast<size_t>(n);
+        if (n > MaxArrayBytes / bytesPerElement) throw Error(messages::OutOfMemory);
+        if (n > Remaining() / bytesPerElement) throw Error(messages::StreamRead);
         return static_cast<size_t>(n);
     }
 

@@ -234,10 +234,15 @@ TEST(D2mLoad, HugeCountsFailWithoutAllocating)
         {"block grid beyond the bytes", Header(13 * 1000, 13 * 1000, 0).Fill(1000, 0), ReadError},
         {"side items", Header(1, 1, 0).U16(1).U16(1).Fill(12, 0).U16(65535).Fill(100, 0), ReadError},
         {"block images", Header(1, 1, 0).U16(1).U16(1).Fill(12, 0).U16(0).U16(65535).Fill(100, 0), ReadError},
-        {"cells", Header(1, 1, 0).U16(65535).U16(65535).Fill(12, 0).U16(0).U16(0).Fill(100, 0), ReadError},
-        {"runs", Header(0, 0, 1).U8(4).U16(1).Fill(12, 0).Fill(512, 0).I32(INT32_MAX).Fill(100, 0), ReadError},
+        // Arrays too large for memory fail as sizing them would; smaller ones at the first short read.
+        {"cells", Header(1, 1, 0).U16(65535).U16(65535).Fill(12, 0).U16(0).U16(0).Fill(100, 0), "Out of memory"},
+        {"cells beyond the bytes", Header(1, 1, 0).U16(1000).U16(1000).Fill(12, 0).U16(0).U16(0).Fill(100, 0), ReadError},
+        {"runs", Header(0, 0, 1).U8(4).U16(1).Fill(12, 0).Fill(512, 0).I32(INT32_MAX).Fill(100, 0), "Out of memory"},
+        {"runs beyond the bytes", Header(0, 0, 1).U8(4).U16(1).Fill(12, 0).Fill(512, 0).I32(1000000).Fill(100, 0), ReadError},
         {"pixels", Header(0, 0, 1).U8(3).U16(1).Fill(8, 0).Fill(512, 0).I32(1).I32(0).I32(0).I32(0).I32(INT32_MAX).Fill(100, 0),
-         ReadError},
+         "Out of memory"},
+        {"pixels beyond the bytes",
+         Header(0, 0, 1).U8(3).U16(1).Fill(8, 0).Fill(512, 0).I32(1).I32(0).I32(0).I32(0).I32(1000000).Fill(100, 0), ReadError},
     };
     for (const auto& c : cases) {
         TD2m map;

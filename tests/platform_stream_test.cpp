@@ -232,7 +232,7 @@ TEST(ByteReader, ShortReadsFailWithoutMoving)
     EXPECT_EQ(MessageOf([&] { empty.Read<uint8_t>(); }), "ストリームからの読み込みエラー");
 }
 
-TEST(ByteReader, CountChecksAgainstTheBytesLeft)
+TEST(ByteReader, CountChecksAgainstMemoryAndTheBytesLeft)
 {
     const std::vector<uint8_t> bytes(12);
     ByteReader reader(bytes);
@@ -246,9 +246,12 @@ TEST(ByteReader, CountChecksAgainstTheBytesLeft)
         {10, 1, ""},
         {11, 1, "ストリームからの読み込みエラー"},
         {0, 1000, ""},
-        {1, UINT64_MAX, "ストリームからの読み込みエラー"},
+        {1, UINT64_MAX, "Out of memory"},
         {INT64_MAX, 0, ""},  // elements that take no bytes are capped by the caller
-        {INT64_MAX, 1, "ストリームからの読み込みエラー"},
+        {INT64_MAX, 1, "Out of memory"},
+        {int64_t{1} << 30, 1, "ストリームからの読み込みエラー"},  // as much as memory takes; the bytes are short
+        {(int64_t{1} << 30) + 1, 1, "Out of memory"},
+        {(int64_t{1} << 27) + 1, 8, "Out of memory"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MessageOf([&] { EXPECT_EQ(reader.Count(c.count, c.bytesEach), static_cast<size_t>(c.count)); }), c.message)
