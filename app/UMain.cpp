@@ -113,6 +113,9 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     // Enter clicks the button that has the focus, as on the window's own system (Qt does so
     // only in dialogs unless told).
     for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
+    // The view bars take the focus, by Tab or a click, as scroll bar controls do on the window's
+    // own system (Qt's bars never take it); eventFilter moves them with the keys.
+    for (QScrollBar* bar : {ui_->sbVer, ui_->sbHor}) bar->setFocusPolicy(Qt::StrongFocus);
     connect(ui_->edCharaName, &QLineEdit::textEdited, this, [this] { KeepFirstInsertedLine(*ui_->edCharaName); });
     // No length limit: Qt's default of 32767 characters would cut a long name, and a long
     // dialogue command with what Copy puts on the clipboard.
@@ -203,9 +206,32 @@ bool TfrmEditor::eventFilter(QObject* watched, QEvent* event)
         const QWidget* modal = QApplication::activeModalWidget();
         if (key->key() == Qt::Key_F5 && (!modal || modal == this) && IsEditorWindow(watched))
             Guarded([&] { FormKeyDown(key->key(), key->modifiers()); });
+        if ((watched == ui_->sbHor || watched == ui_->sbVer) && MoveBarByKey(*static_cast<QScrollBar*>(watched), key->key()))
+            return true;
     }
     // The key goes on to the focused control.
     return QWidget::eventFilter(watched, event);
+}
+
+// A focused view bar moves as a scroll bar control does on the window's own system: Left and Up
+// by the arrow step back, Right and Down forward, Page Up and Page Down by the page step, Home
+// and End to its ends. (Qt turns a horizontal bar's arrow keys round.)
+bool TfrmEditor::MoveBarByKey(QScrollBar& bar, int key)
+{
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+    default: return false;
+    }
+    bar.triggerAction(action);
+    return true;
 }
 
 void TfrmEditor::FormKeyDown(int key, Qt::KeyboardModifiers)

@@ -104,6 +104,7 @@ private:
     void DetachScrollChange();
     void SetScrollRange(QScrollBar& bar, int32_t maximum, int32_t position);
     bool IsEditorWindow(QObject* watched) const;
+    static bool MoveBarByKey(QScrollBar& bar, int key);
     void SelectMapItemQuietly(int index);
 
     // Runs a handler; an exception that leaves it becomes the message box.

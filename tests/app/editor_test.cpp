@@ -663,6 +663,30 @@ TEST_F(EditorTest, APastedNameKeepsItsFirstLine)
     EXPECT_EQ(name.text(), "a\nb");
 }
 
+TEST_F(EditorTest, TheViewBarsTakeTheFocusAndMoveWithTheKeys)
+{
+    Editor editor(Game());
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    QScrollBar& bar = editor.Bar("sbHor");
+    EXPECT_TRUE(bar.focusPolicy() & Qt::TabFocus);
+    bar.setFocus();
+    const int start = bar.value();
+    const std::pair<Qt::Key, int> keys[] = {
+        {Qt::Key_Right, 5}, {Qt::Key_Down, 10}, {Qt::Key_Left, 5}, {Qt::Key_Up, 0},
+        {Qt::Key_PageDown, 1}, {Qt::Key_PageUp, 0},
+    };
+    for (const auto& [key, moved] : keys) {
+        QTest::keyClick(&bar, key);
+        EXPECT_EQ(bar.value(), start + moved) << key;
+    }
+    QTest::keyClick(&bar, Qt::Key_End);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(editor.Window().ViewX(), bar.maximum());
+    QTest::keyClick(&editor.Bar("sbVer"), Qt::Key_Home);
+    EXPECT_EQ(editor.Window().ViewY(), 0);
+    EXPECT_EQ(editor.Text("edMapCommand"), "");  // moved, not drawn
+}
+
 TEST_F(EditorTest, EnterOnAFocusedButtonClicksIt)
 {
     Editor editor(Game());
