@@ -14,6 +14,7 @@
 #include "app/Preview.h"
 #include "app/PreviewImage.h"
 #include "app/WindowFaces.h"
+#include "app/WindowStyle.h"
 #include "formats/D2m.h"
 #include "formats/D2mOverview.h"
 #include "formats/Dtx.h"
@@ -99,7 +100,8 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     : QWidget(parent), ui_(std::make_unique<Ui::TfrmEditor>()), scenario_(scenario),
       showError_(std::move(showError)), surface_(kPreviewWidth, kPreviewHeight)
 {
-    // The face first, so that the controls are made in it rather than laid out twice.
+    // The style and the face first, so that the controls are made in them rather than twice.
+    UseWindowStyle();
     setFont(WindowFace());
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -2,6 +2,7 @@
 // window as a window system delivers them, lists are chosen as a user's choice changes them.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -685,6 +686,22 @@ TEST_F(EditorTest, TheViewBarsTakeTheFocusAndMoveWithTheKeys)
     QTest::keyClick(&editor.Bar("sbVer"), Qt::Key_Home);
     EXPECT_EQ(editor.Window().ViewY(), 0);
     EXPECT_EQ(editor.Text("edMapCommand"), "");  // moved, not drawn
+}
+
+TEST_F(EditorTest, ADropDownListDropsBelowItsBoxInRowsOf12Pixels)
+{
+    Editor editor(Game());
+    editor.Window().show();
+    QComboBox& characters = editor.List("cbChara");
+    characters.showPopup();
+    QAbstractItemView& list = *characters.view();
+    ASSERT_TRUE(list.isVisible());
+    for (int row = 0; row < characters.count(); ++row)
+        EXPECT_EQ(list.visualRect(list.model()->index(row, 0)).height(), 12) << row;
+    const QPoint listTop = list.mapToGlobal(list.visualRect(list.model()->index(0, 0)).topLeft());
+    EXPECT_GE(listTop.y(), characters.mapToGlobal(QPoint(0, characters.height())).y());
+    characters.hidePopup();
+    EXPECT_EQ(characters.currentIndex(), -1);
 }
 
 TEST_F(EditorTest, EnterOnAFocusedButtonClicksIt)
