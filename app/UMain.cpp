@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/DropDownList.h"
 #include "app/MapOverview.h"
 #include "app/Preview.h"
 #include "app/PreviewImage.h"
@@ -115,6 +116,7 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     // Enter clicks the button that has the focus, as on the window's own system (Qt does so
     // only in dialogs unless told).
     for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
+    for (QComboBox* list : {ui_->cbChara, ui_->cbImage, ui_->cbMapList}) ChooseOnSelection(*list);
     // The view bars take the focus, by Tab or a click, as scroll bar controls do on the window's
     // own system (Qt's bars never take it); eventFilter moves them with the keys.
     for (QScrollBar* bar : {ui_->sbVer, ui_->sbHor}) bar->setFocusPolicy(Qt::StrongFocus);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -702,6 +703,26 @@ TEST_F(EditorTest, ADropDownListDropsBelowItsBoxInRowsOf12Pixels)
     EXPECT_GE(listTop.y(), characters.mapToGlobal(QPoint(0, characters.height())).y());
     characters.hidePopup();
     EXPECT_EQ(characters.currentIndex(), -1);
+}
+
+TEST_F(EditorTest, AnItemToggledThroughTheAccessibilityInterfaceIsChosen)
+{
+    Editor editor(Game());
+    QComboBox& maps = editor.List("cbMapList");
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&maps);
+    ASSERT_NE(box, nullptr);
+    QAccessibleInterface* list = box->child(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 3);
+    QAccessibleInterface* item = list->child(2);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->actionInterface(), nullptr);
+    EXPECT_EQ(item->text(QAccessible::Name), "0900.d2m.zip");
+    item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(maps.currentIndex(), 2);
+    EXPECT_EQ(editor.Bar("sbHor").maximum(), editor.Window().ViewX() * 2);  // the map's view range, centred
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.Text("edMapCommand").substr(0, 7), "bg,900,");
 }
 
 TEST_F(EditorTest, EnterOnAFocusedButtonClicksIt)
