@@ -21,6 +21,7 @@
 #include "app/StoryboardCommand.h"
 #include "app/UMain.h"
 #include "app/WindowFaces.h"
+#include "app/WindowStyle.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
 #include "sample/SampleGame.h"
@@ -169,10 +170,12 @@ int RunEditor(int argc, char** argv)
     // The application comes first: the game folder search may ask with a dialog.
     QApplication app(argc, argv);
     SetUpApplication();
-    // Drop-down lists, the game file question and message boxes in the window's face too: a list
-    // drops down in its control's face, as on the system the window comes from, and the program
-    // loads one face where it would load two.
+    // Drop-down lists, the game file question and message boxes in the window's face and style
+    // too: a list drops down in its control's face, as on the system the window comes from, the
+    // question asked before the window and the one asked while it is made look alike, and the
+    // program loads one face where it would load two.
     QApplication::setFont(WindowFace());
+    UseWindowStyle();
     // Read as the PNG it is: an icon made from a file name first asks every image format
     // plug-in whether it can read it, which loads them all.
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/pellomir.png"), "PNG")));
