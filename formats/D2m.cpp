@@ -244,19 +244,23 @@ void TD2mRuns::Add(int32_t x, int32_t y, std::span<const uint8_t> pixels)
     body_->Include(run);
 }
 
+void TD2mImageBounds::Include(const TD2mImageBounds& other)
+{
+    if (other.Empty) return;
+    if (Empty) {
+        *this = other;
+        return;
+    }
+    Left = std::min(Left, other.Left);
+    Top = std::min(Top, other.Top);
+    Right = std::max(Right, other.Right);
+    Bottom = std::max(Bottom, other.Bottom);
+}
+
 void TD2mRuns::Body::Include(const TD2mBlock& run)
 {
     if (run.Length <= 0) return;
-    const int64_t left = run.X, right = int64_t{run.X} + run.Length;
-    const int64_t top = run.Y, bottom = int64_t{run.Y} + 1;
-    if (bounds.Empty) {
-        bounds = {false, left, top, right, bottom};
-        return;
-    }
-    bounds.Left = std::min(bounds.Left, left);
-    bounds.Top = std::min(bounds.Top, top);
-    bounds.Right = std::max(bounds.Right, right);
-    bounds.Bottom = std::max(bounds.Bottom, bottom);
+    bounds.Include({false, run.X, run.Y, int64_t{run.X} + run.Length, int64_t{run.Y} + 1});
 }
 
 void TD2mPanelImage::AddRun(int32_t x, int32_t y, std::span<const uint8_t> pixels)

@@ -63,6 +63,9 @@ struct TD2mImageBounds {
     int64_t Top = 0;
     int64_t Right = 0;
     int64_t Bottom = 0;
+
+    // Grows the box to hold `other` as well; an empty one adds nothing.
+    void Include(const TD2mImageBounds& other);
 };
 
 // The 256 RGB565 colours of a type-3 or type-4 panel image, out of line and shared: a type-0

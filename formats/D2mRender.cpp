@@ -80,32 +80,16 @@ bool Fits32(int64_t value)
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
-// The box, relative to a cell's anchor, that every pixel of every image of a list lies in:
-// columns [left, right), rows [top, bottom). Empty when no image of the list draws a pixel.
-struct ListBox {
-    bool empty = true;
-    int64_t left = 0;
-    int64_t top = 0;
-    int64_t right = 0;
-    int64_t bottom = 0;
-};
-
-ListBox JointBox(const std::vector<TD2mPanelImage>& list)
+// The box, relative to a cell's anchor, that every pixel of every image of a list lies in.
+// Empty when no image of the list draws a pixel.
+TD2mImageBounds JointBox(const std::vector<TD2mPanelImage>& list)
 {
-    ListBox joint;
+    TD2mImageBounds joint;
     for (const TD2mPanelImage& image : list) {
         const TD2mImageBounds& b = image.Runs.Bounds();
         if (b.Empty) continue;
-        const ListBox box{false, image.OffsetX + b.Left, image.OffsetY + b.Top, image.OffsetX + b.Right,
-                          image.OffsetY + b.Bottom};
-        if (joint.empty) {
-            joint = box;
-            continue;
-        }
-        joint.left = std::min(joint.left, box.left);
-        joint.top = std::min(joint.top, box.top);
-        joint.right = std::max(joint.right, box.right);
-        joint.bottom = std::max(joint.bottom, box.bottom);
+        joint.Include({false, image.OffsetX + b.Left, image.OffsetY + b.Top, image.OffsetX + b.Right,
+                       image.OffsetY + b.Bottom});
     }
     return joint;
 }
@@ -128,7 +112,7 @@ struct CellWindow {
 
 // The window for a block drawn at `plan`, or every cell when some anchor or pixel position of
 // the block could wrap past 32 bits (then only the per-image tests are exact).
-CellWindow Window(Point plan, const TD2mPlan& block, const ListBox& box, int32_t width, int32_t height)
+CellWindow Window(Point plan, const TD2mPlan& block, const TD2mImageBounds& box, int32_t width, int32_t height)
 {
     const int64_t lastSum = int64_t{block.Width} + block.Height - 2;
     CellWindow all{0, lastSum, -(int64_t{block.Width} - 1), int64_t{block.Height} - 1};
@@ -136,16 +120,16 @@ CellWindow Window(Point plan, const TD2mPlan& block, const ListBox& box, int32_t
     const int64_t base = int64_t{plan.y} + (block.PixelHeight >> 1) - d2m::AnchorLift;
     const int64_t xFirst = plan.x, xLast = plan.x + d2m::CellStepX * lastSum;
     const int64_t yFirst = base + d2m::CellStepY * all.diffFirst, yLast = base + d2m::CellStepY * all.diffLast;
-    if (!Fits32(xFirst + std::min<int64_t>(0, box.left)) || !Fits32(xLast + std::max<int64_t>(0, box.right - 1))
-        || !Fits32(yFirst + std::min<int64_t>(0, box.top)) || !Fits32(yLast + std::max<int64_t>(0, box.bottom - 1)))
+    if (!Fits32(xFirst + std::min<int64_t>(0, box.Left)) || !Fits32(xLast + std::max<int64_t>(0, box.Right - 1))
+        || !Fits32(yFirst + std::min<int64_t>(0, box.Top)) || !Fits32(yLast + std::max<int64_t>(0, box.Bottom - 1)))
         return all;
-    // Anchor column ax = plan.x + 48 s reaches the surface when ax + box.left < width and
-    // ax + box.right > 0; the rows likewise.
+    // Anchor column ax = plan.x + 48 s reaches the surface when ax + box.Left < width and
+    // ax + box.Right > 0; the rows likewise.
     CellWindow window;
-    window.sumFirst = std::max(all.sumFirst, FloorDiv(-int64_t{plan.x} - box.right, d2m::CellStepX) + 1);
-    window.sumLast = std::min(all.sumLast, CeilDiv(width - int64_t{plan.x} - box.left, d2m::CellStepX) - 1);
-    window.diffFirst = std::max(all.diffFirst, FloorDiv(-base - box.bottom, d2m::CellStepY) + 1);
-    window.diffLast = std::min(all.diffLast, CeilDiv(height - base - box.top, d2m::CellStepY) - 1);
+    window.sumFirst = std::max(all.sumFirst, FloorDiv(-int64_t{plan.x} - box.Right, d2m::CellStepX) + 1);
+    window.sumLast = std::min(all.sumLast, CeilDiv(width - int64_t{plan.x} - box.Left, d2m::CellStepX) - 1);
+    window.diffFirst = std::max(all.diffFirst, FloorDiv(-base - box.Bottom, d2m::CellStepY) + 1);
+    window.diffLast = std::min(all.diffLast, CeilDiv(height - base - box.Top, d2m::CellStepY) - 1);
     return window;
 }
 
@@ -168,18 +152,18 @@ void DrawWindow(Point plan, const TD2mPlan& block, const CellWindow& window, Loo
 }
 
 // A block with images of its own searches only those, never the shared list.
-void DrawCells(Point plan, const TD2mPlan& block, SharedLookup& sharedLookup, const ListBox& sharedBox,
+void DrawCells(Point plan, const TD2mPlan& block, SharedLookup& sharedLookup, const TD2mImageBounds& sharedBox,
                Surface16& surface)
 {
     if (block.Cells.size() < size_t{block.Width} * block.Height) return;  // only a hand-built block
     if (block.PanelImageCount == 0) {
-        if (sharedBox.empty) return;
+        if (sharedBox.Empty) return;
         DrawWindow(plan, block, Window(plan, block, sharedBox, surface.Width(), surface.Height()), sharedLookup,
                    surface);
         return;
     }
-    const ListBox ownBox = JointBox(block.PanelImages);
-    if (ownBox.empty) return;
+    const TD2mImageBounds ownBox = JointBox(block.PanelImages);
+    if (ownBox.Empty) return;
     OwnLookup ownLookup(block.PanelImages);
     DrawWindow(plan, block, Window(plan, block, ownBox, surface.Width(), surface.Height()), ownLookup, surface);
 }
@@ -208,7 +192,7 @@ void TD2m::DrawMap(int32_t viewX, int32_t viewY, Surface16& surface) const
     if (BlocksX <= 0 || BlocksY <= 0) return;
     if (Plans.size() < static_cast<size_t>(BlocksX) * static_cast<size_t>(BlocksY)) return;
     SharedLookup sharedLookup(PanelImages);
-    const ListBox sharedBox = JointBox(PanelImages);
+    const TD2mImageBounds sharedBox = JointBox(PanelImages);
     for (int32_t y = 0; y < BlocksY; ++y) {
         for (int32_t x = 0; x < BlocksX; ++x) {
             const TD2mPlan& block = Plan(x, y);
