@@ -1,7 +1,8 @@
 // The image control that shows the preview surface. It borrows the surface, and after each
 // change (SetSurface again) turns its RGB565 pixels into the screen's 32-bit form once, so that
-// painting is a plain copy; until it has a surface it is black. It reports the mouse: a drag with the left button and the wheel in
-// steps of one notch; its context menu is the actions the window adds to it.
+// painting is a plain copy; until it has a surface it is black. It reports the mouse: a drag
+// with the left button and the wheel in steps of one notch; its context menu is the actions the
+// window adds to it.
 #pragma once
 
 #include <QImage>

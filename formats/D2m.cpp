@@ -65,10 +65,9 @@ public:
         if (map.BlocksX == 0) return;  // no grid, whatever BlocksY says
         if (map.BlocksY < 0) throw Error(messages::RangeCheck);
 
-        // The grid is sized before any block is read, so it is the one array the file does not
-        // fill byte for byte: past the cap it fails as the allocation would.
+        // The grid is sized before any block is read: one too large for memory fails first.
         const uint64_t blocks = static_cast<uint64_t>(map.BlocksX) * static_cast<uint64_t>(map.BlocksY);
-        if (blocks * sizeof(TD2mPlan) > MaxArrayBytes) throw Error(messages::OutOfMemory);
+        CheckArrayFitsMemory(blocks, sizeof(TD2mPlan));
         // Stored block rows outer, as in the file.
         ReadArray(map.Plans, static_cast<int64_t>(blocks), MinBlockBytes, [this](TD2mPlan& plan) { ReadPlan(plan); });
         for (TD2mPlan& plan : map.Plans) in_.ReadInto(plan.Aux4.data(), plan.Aux4.size());
@@ -141,8 +140,7 @@ private:
         runs_.clear();
         pixels_.clear();
         // The runs are sized before they are read: a count too large for memory fails first.
-        if (image.RunCount > 0 && static_cast<uint64_t>(image.RunCount) > MaxArrayBytes / MinRunBytes)
-            throw Error(messages::OutOfMemory);
+        if (image.RunCount > 0) CheckArrayFitsMemory(static_cast<uint64_t>(image.RunCount), MinRunBytes);
         ReadArray(runs_, image.RunCount, MinRunBytes, [this](TD2mBlock& run) {
             run.X = in_.Read<int32_t>();
             run.Y = in_.Read<int32_t>();
@@ -300,7 +298,7 @@ void TD2m::SetSize(int32_t width, int32_t height)
     const int32_t blocksY = BlockCount(height);
     if (blocksX < 0 || (blocksX > 0 && blocksY < 0)) throw Error(messages::RangeCheck);
     const uint64_t blocks = blocksX == 0 ? 0 : static_cast<uint64_t>(blocksX) * static_cast<uint64_t>(blocksY);
-    if (blocks * sizeof(TD2mPlan) > MaxArrayBytes) throw Error(messages::OutOfMemory);
+    CheckArrayFitsMemory(blocks, sizeof(TD2mPlan));
     Plans.assign(static_cast<size_t>(blocks), TD2mPlan{});
     Width = width;
     Height = height;

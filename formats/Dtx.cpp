@@ -209,10 +209,10 @@ void TDtx::ReadAtlas(ByteReader& reader)
     // platform the format was made for) and each column's 16-bit entries.
     CheckArrayBytes(atlasWidth_, 4);
     CheckArrayBytes(rows, sizeof(uint16_t));
-    // The file fills only whole tiles, so its size cannot bound the atlas; a fixed cap does, on
-    // what the format's own platform would need: the column list and every column's entries.
-    const uint64_t bytes = uint64_t{static_cast<uint32_t>(atlasWidth_)} * (4 + uint64_t{static_cast<uint32_t>(rows)} * 2);
-    if (bytes > MaxArrayBytes) throw Error(messages::OutOfMemory);
+    // The file fills only whole tiles, so its size cannot bound the atlas; the memory cap does, on
+    // what the format's own platform would need: per column, its entry in the column list and
+    // its entries.
+    CheckArrayFitsMemory(static_cast<uint32_t>(atlasWidth_), 4 + uint64_t{static_cast<uint32_t>(rows)} * 2);
 
     atlas_.reset();
     atlasColumns_ = 0;

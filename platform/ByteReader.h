@@ -25,6 +25,13 @@ namespace pellomir {
 // is raised without trying: the files' own 32-bit platform could not have held such an array.
 inline constexpr uint64_t MaxArrayBytes = uint64_t{1} << 30;
 
+// Fails as sizing an array of `count` elements of `bytesPerElement` bytes each would when the
+// array is too large for memory, before anything is allocated.
+inline void CheckArrayFitsMemory(uint64_t count, uint64_t bytesPerElement)
+{
+    if (bytesPerElement != 0 && count > MaxArrayBytes / bytesPerElement) throw Error(messages::OutOfMemory);
+}
+
 class ByteReader {
 public:
     explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
@@ -67,7 +74,7 @@ public:
         if (count < 0) throw Error(messages::RangeCheck);
         const auto n = static_cast<uint64_t>(count);
         if (bytesPerElement == 0) return static_cast<size_t>(n);
-        if (n > MaxArrayBytes / bytesPerElement) throw Error(messages::OutOfMemory);
+        CheckArrayFitsMemory(n, bytesPerElement);
         if (n > Remaining() / bytesPerElement) throw Error(messages::StreamRead);
         return static_cast<size_t>(n);
     }
