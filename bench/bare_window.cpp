@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "app/StartupProbe.h"
+#include "app/editor/StartupProbe.h"
 
 int main(int argc, char** argv)
 {

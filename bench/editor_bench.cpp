@@ -19,11 +19,11 @@
 
 #include "Figures.h"
 #include "SampleGameFolder.h"
-#include "app/Preview.h"
-#include "app/PreviewImage.h"
-#include "app/TextCheck.h"
-#include "app/TextPainter.h"
-#include "app/UMain.h"
+#include "app/scene/Preview.h"
+#include "app/editor/PreviewView.h"
+#include "app/scene/TextCheck.h"
+#include "app/scene/TextPainter.h"
+#include "app/editor/UMain.h"
 #include "formats/D2m.h"
 #include "formats/Dtx.h"
 #include "platform/Surface16.h"
@@ -66,7 +66,7 @@ struct Fixture {
     int32_t ViewY() const { return editor->ViewY(); }
     const TDtxImage& Portrait() { return scenario.GetDtx("0419.dtx.zip").Images(1); }
     const TDtxImage& Frame() { return scenario.GetDtx("0382.dtx.zip").Images(2); }
-    PreviewImage& Screen() { return *editor->findChild<PreviewImage*>(QStringLiteral("imgMain")); }
+    PreviewView& Screen() { return *editor->findChild<PreviewView*>(QStringLiteral("imgMain")); }
 };
 
 // Made after the application object and gone before it: the window needs both.

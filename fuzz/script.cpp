@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Commands.h"
-#include "app/ContactSheet.h"
-#include "app/ScriptReader.h"
+#include "app/scene/Commands.h"
+#include "app/cli/ContactSheet.h"
+#include "app/scene/ScriptReader.h"
 #include "platform/Error.h"
 #include "platform/Stream.h"
 #include "platform/Utf8.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Commands.h"
+#include "app/scene/Commands.h"
 #include "platform/Error.h"
 
 namespace pellomir {

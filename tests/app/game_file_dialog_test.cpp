@@ -16,7 +16,7 @@
 
 #include "GuiApplication.h"
 #include "TempFolder.h"
-#include "app/GameFileDialog.h"
+#include "app/editor/GameFileDialog.h"
 
 namespace pellomir {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "TempFolder.h"
-#include "app/PreviewPicture.h"
+#include "app/scene/PreviewPicture.h"
 #include "platform/Surface16.h"
 
 namespace pellomir {

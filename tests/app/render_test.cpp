@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "GuiApplication.h"
-#include "app/RenderCommand.h"
+#include "app/cli/RenderCommand.h"
 #include "formats/D2m.h"
 #include "platform/Error.h"
 #include "platform/Surface16.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ErrorOf.h"
-#include "app/ScriptReader.h"
+#include "app/scene/ScriptReader.h"
 #include "platform/Stream.h"
 #include "platform/Utf8.h"
 

@@ -4,7 +4,7 @@
 #include <QImage>
 
 #include "GuiApplication.h"
-#include "app/SurfaceImage.h"
+#include "app/scene/SurfaceImage.h"
 #include "platform/Surface16.h"
 
 namespace pellomir {

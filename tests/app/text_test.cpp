@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "GuiApplication.h"
-#include "app/TextPainter.h"
+#include "app/scene/TextPainter.h"
 #include "platform/Surface16.h"
 
 namespace pellomir {

@@ -1,0 +1,65 @@
+#include "app/scene/TextCheck.h"
+
+#include "app/scene/TextPainter.h"
+#include "platform/Cp932.h"
+
+namespace pellomir {
+
+namespace {
+
+// Lines whose every row lies inside the rectangle, and whether one more shows in part.
+constexpr int kWholeLines = kDialogueTextHeight / kDialogueLineHeight;
+constexpr bool kPartLine = kDialogueTextHeight % kDialogueLineHeight != 0;
+
+QString CodePoint(const std::string& character)
+{
+    const QList<uint> units = QString::fromStdString(character).toUcs4();
+    return QStringLiteral("U+%1").arg(units.isEmpty() ? 0u : units.first(), 4, 16, QChar(u'0')).toUpper();
+}
+
+QString Ordinal(int n)
+{
+    const int lastTwo = n % 100;
+    const char* suffix = (lastTwo >= 11 && lastTwo <= 13) ? "th"
+        : n % 10 == 1                                    ? "st"
+        : n % 10 == 2                                    ? "nd"
+        : n % 10 == 3                                    ? "rd"
+                                                         : "th";
+    return QString::number(n) + QString::fromLatin1(suffix);
+}
+
+QString Unshowable(const char* where, const std::string& character)
+{
+    return QStringLiteral("The %1 holds “%2” (%3), which the game cannot show.")
+        .arg(QString::fromLatin1(where), QString::fromStdString(character), CodePoint(character));
+}
+
+}  // namespace
+
+TextCheck CheckDialogueText(const QString& name, const QString& text)
+{
+    TextCheck check;
+    if (!text.isEmpty()) check.lines = static_cast<int>(DialogueTextLines(text).size());
+    const int beyond = check.lines - kWholeLines;
+    if (beyond > 0) {
+        check.cutOff = kPartLine ? 1 : 0;
+        check.notShown = beyond - check.cutOff;
+    }
+    check.unshowableInName = FirstCharacterOutsideCp932(name.toStdString());
+    check.unshowableInText = FirstCharacterOutsideCp932(text.toStdString());
+    return check;
+}
+
+QString DescribeTextCheck(const TextCheck& check)
+{
+    QString summary = check.lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(check.lines);
+    QStringList beyond;
+    if (check.cutOff) beyond << QStringLiteral("the %1 cut off").arg(Ordinal(kWholeLines + 1));
+    if (check.notShown) beyond << QStringLiteral("%1 not shown").arg(check.notShown);
+    if (!beyond.isEmpty()) summary += QStringLiteral(": ") + beyond.join(QStringLiteral(", "));
+    if (!check.unshowableInName.empty()) summary += u'\n' + Unshowable("name", check.unshowableInName);
+    if (!check.unshowableInText.empty()) summary += u'\n' + Unshowable("text", check.unshowableInText);
+    return summary;
+}
+
+}  // namespace pellomir
