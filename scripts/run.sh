@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts the editor window: on the game that the
-# Wine registry names ($WINEPREFIX, else ~/.wine), else on $PELLOMIR_GAME_DIR when set, else on the
+# Installs what is missing, builds the program and starts the editor window: on $PELLOMIR_GAME_DIR
+# when set, else on the game that the Wine registry names ($WINEPREFIX, else ~/.wine), else on the
 # sample game it writes to build/sample-game. Without a display it renders a scene to a PNG instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
