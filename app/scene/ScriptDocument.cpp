@@ -1,0 +1,203 @@
+#include "app/scene/ScriptDocument.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/Cp932.h"
+#include "platform/Error.h"
+#include "platform/Format.h"
+#include "platform/Utf8.h"
+
+namespace pellomir {
+
+namespace messages {
+inline constexpr const char* ScriptLineBreak = "a script line cannot hold a line break";
+inline constexpr const char* ScriptCannotHold = "the script is %s, which cannot hold the character %s (U+%04X)";
+inline constexpr const char* CannotWriteBecause = "cannot write %s: %s";
+}  // namespace messages
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool HasHighByte(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<uint8_t>(c) >= 0x80) return true;
+    return false;
+}
+
+std::string_view WithoutBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The code point of the well-formed UTF-8 sequence that starts `text`.
+uint32_t CodePointOf(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(text[i])); };
+    const uint32_t lead = byte(0);
+    if (lead < 0x80) return lead;
+    if (lead < 0xE0) return (lead & 0x1F) << 6 | (byte(1) & 0x3F);
+    if (lead < 0xF0) return (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return (lead & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+}
+
+std::string SystemReason(int error)
+{
+    return std::strerror(error);
+}
+
+}  // namespace
+
+ScriptDocument::ScriptDocument(std::string_view fileBytes, ScriptEncoding encoding) : encoding_(encoding)
+{
+    if (fileBytes.substr(0, 3) == kByteOrderMark && encoding_ != ScriptEncoding::ShiftJis) {
+        byteOrderMark_ = true;
+        encoding_ = ScriptEncoding::Utf8;
+        fileBytes.remove_prefix(3);
+    }
+    size_t start = 0;
+    while (start < fileBytes.size()) {
+        const size_t lf = fileBytes.find('\n', start);
+        Line line;
+        if (lf == std::string_view::npos) {
+            line.bytes.assign(fileBytes.substr(start));
+            start = fileBytes.size();
+        } else {
+            const bool crlf = lf > start && fileBytes[lf - 1] == '\r';
+            line.bytes.assign(fileBytes.substr(start, lf - start - (crlf ? 1 : 0)));
+            line.end = crlf ? "\r\n" : "\n";
+            start = lf + 1;
+        }
+        DecideEncoding(line.bytes);
+        lines_.push_back(std::move(line));
+    }
+}
+
+void ScriptDocument::DecideEncoding(std::string_view lineBytes)
+{
+    // The script reader's rule: the first line with a byte above ASCII decides.
+    if (encoding_ == ScriptEncoding::Detect && HasHighByte(lineBytes))
+        encoding_ = IsValidUtf8(WithoutBlanks(lineBytes)) ? ScriptEncoding::Utf8 : ScriptEncoding::ShiftJis;
+}
+
+std::string ScriptDocument::LineText(size_t index) const
+{
+    const std::string& bytes = lines_.at(index).bytes;
+    if (encoding_ == ScriptEncoding::ShiftJis) return Cp932ToUtf8(bytes);
+    return SanitizeUtf8(bytes);
+}
+
+std::string ScriptDocument::Encode(std::string_view text) const
+{
+    if (text.find_first_of("\r\n") != std::string_view::npos) throw Error(messages::ScriptLineBreak);
+    const std::string clean = SanitizeUtf8(text);
+    if (encoding_ == ScriptEncoding::Utf8) return clean;
+    const std::string outside = FirstCharacterOutsideCp932(clean);
+    if (!outside.empty())
+        throw Error(Format(messages::ScriptCannotHold, "Shift-JIS", outside.c_str(), CodePointOf(outside)));
+    return Utf8ToCp932(clean);
+}
+
+void ScriptDocument::ReplaceLine(size_t index, std::string_view text)
+{
+    Line& line = lines_.at(index);
+    line.bytes = Encode(text);
+    if (encoding_ == ScriptEncoding::Detect && HasHighByte(line.bytes)) encoding_ = ScriptEncoding::ShiftJis;
+}
+
+void ScriptDocument::InsertLineAfter(size_t index, std::string_view text)
+{
+    Line line;
+    line.bytes = Encode(text);
+    if (encoding_ == ScriptEncoding::Detect && HasHighByte(line.bytes)) encoding_ = ScriptEncoding::ShiftJis;
+    if (lines_.empty()) {
+        lines_.push_back(std::move(line));
+        return;
+    }
+    Line& before = lines_.at(index);
+    if (before.end.empty()) {
+        // The line it follows was the last one; both now end as the script's other lines do.
+        before.end = "\n";
+        for (const Line& other : lines_)
+            if (!other.end.empty() && &other != &before) {
+                before.end = other.end;
+                break;
+            }
+    } else {
+        line.end = before.end;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(line));
+}
+
+void ScriptDocument::RemoveLine(size_t index)
+{
+    // The line before keeps its end, so the lines around the removed one stay as they were.
+    if (index >= lines_.size()) throw std::out_of_range("ScriptDocument::RemoveLine");
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::string ScriptDocument::Bytes() const
+{
+    std::string bytes;
+    if (byteOrderMark_) bytes += kByteOrderMark;
+    for (const Line& line : lines_) {
+        bytes += line.bytes;
+        bytes += line.end;
+    }
+    return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
+    static std::atomic<unsigned> serial{0};
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string temp = folder + "." + name + Format(".%d-%u.tmp", static_cast<int>(getpid()), serial++);
+    const auto fail = [&](int error) {
+        ::unlink(temp.c_str());
+        throw Error(Format(messages::CannotWriteBecause, path.c_str(), SystemReason(error).c_str()));
+    };
+
+    // The replaced file's permissions stay; a new file gets those of any new file.
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw Error(Format(messages::CannotWriteBecause, path.c_str(), SystemReason(errno).c_str()));
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(error);
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(error);
+        }
+        written += static_cast<size_t>(n);
+    }
+    // On disk before the name points at it, so a crash leaves the old file or the new one.
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(error);
+    }
+    if (::close(fd) != 0) fail(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno);
+}
+
+}  // namespace pellomir
