@@ -1,0 +1,160 @@
+#include "app/editor/ScriptJump.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace pellomir {
+
+namespace {
+
+constexpr std::string_view kRequestHead = "pellomir-script 1\n";
+constexpr std::string_view kAnswerOk = "ok\n";
+constexpr std::string_view kAnswerError = "error ";
+constexpr int64_t kMaxLine = 1'000'000'000;
+
+bool ParseLineNumber(std::string_view digits, int64_t& line)
+{
+    if (digits.empty() || digits.size() > 10) return false;
+    line = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        line = line * 10 + (c - '0');
+    }
+    return line <= kMaxLine;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string EncodeScriptJump(const ScriptJumpRequest& request)
+{
+    return std::string(kRequestHead) + std::to_string(request.line) + "\n" + request.path + "\n";
+}
+
+std::optional<ScriptJumpRequest> DecodeScriptJump(std::string_view bytes)
+{
+    if (bytes.size() > kMaxScriptJumpBytes || bytes.substr(0, kRequestHead.size()) != kRequestHead) return std::nullopt;
+    bytes.remove_prefix(kRequestHead.size());
+    const size_t lineEnd = bytes.find('\n');
+    if (lineEnd == std::string_view::npos) return std::nullopt;
+    ScriptJumpRequest request;
+    if (!ParseLineNumber(bytes.substr(0, lineEnd), request.line)) return std::nullopt;
+    bytes.remove_prefix(lineEnd + 1);
+    // One absolute path, then the end: no second request, no NUL, no line break inside.
+    if (bytes.size() < 3 || bytes.front() != '/' || bytes.back() != '\n') return std::nullopt;
+    bytes.remove_suffix(1);
+    if (bytes.find('\n') != std::string_view::npos || bytes.find('\0') != std::string_view::npos) return std::nullopt;
+    request.path.assign(bytes);
+    return request;
+}
+
+ScriptJumpRequest ParseScriptArgument(std::string_view argument, const std::string& currentFolder)
+{
+    ScriptJumpRequest request;
+    const size_t colon = argument.rfind(':');
+    int64_t line = 0;
+    if (colon != std::string_view::npos && colon > 0 && ParseLineNumber(argument.substr(colon + 1), line)) {
+        request.line = line;
+        argument = argument.substr(0, colon);
+    }
+    request.path.assign(argument);
+    if (!request.path.empty() && request.path.front() != '/') {
+        std::string folder = currentFolder;
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        request.path = folder + request.path;
+    }
+    return request;
+}
+
+std::string ScriptJumpSocketPath(const std::string& runtimeFolder, const std::string& display)
+{
+    if (runtimeFolder.empty() || runtimeFolder.front() != '/') return {};
+    std::string name;
+    for (const char c : display)
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' || c == '_')
+            name += c;
+    if (name.empty()) name = "default";
+    std::string folder = runtimeFolder;
+    if (folder.back() != '/') folder += '/';
+    return folder + "pellomir-" + name + ".socket";
+}
+
+ScriptJumpAnswer AskRunningWindow(const std::string& socketPath, const ScriptJumpRequest& request, int timeoutMs)
+{
+    ScriptJumpAnswer none;
+    sockaddr_un address{};
+    if (socketPath.empty() || socketPath.size() >= sizeof(address.sun_path)) return none;
+    // Only a socket of our own: another user's file of that name is nobody we talk to.
+    struct stat info {};
+    if (::lstat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) return none;
+
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0) return none;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return none;
+
+    const std::string bytes = EncodeScriptJump(request);
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(socket.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return none;
+        sent += static_cast<size_t>(n);
+    }
+    ::shutdown(socket.get(), SHUT_WR);
+
+    // The answer, until the window closes the connection or the time is up.
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd wait{socket.get(), POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char chunk[1024];
+        const ssize_t n = ::recv(socket.get(), chunk, sizeof(chunk), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(chunk, static_cast<size_t>(n));
+        if (answer.size() > kMaxScriptJumpBytes) break;
+    }
+
+    ScriptJumpAnswer result;
+    if (answer == kAnswerOk) {
+        result.outcome = ScriptJumpOutcome::Done;
+    } else {
+        result.outcome = ScriptJumpOutcome::Failed;
+        if (answer.size() > kAnswerError.size() && answer.substr(0, kAnswerError.size()) == kAnswerError
+            && answer.back() == '\n')
+            result.message = answer.substr(kAnswerError.size(), answer.size() - kAnswerError.size() - 1);
+        else
+            result.message = "the running Pellomir window did not answer";
+    }
+    return result;
+}
+
+}  // namespace pellomir

@@ -1,0 +1,161 @@
+// `pellomir --script FILE:LINE` reaching a running window: the request as it travels, and the
+// socket that only its user is heard on.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+
+#include "GuiApplication.h"
+#include "TempFolder.h"
+#include "app/editor/ScriptJump.h"
+#include "app/editor/ScriptJumpServer.h"
+
+namespace pellomir {
+namespace {
+
+using testing::TempFolder;
+
+TEST(ScriptJump, OnlyOneWellFormedRequestIsTaken)
+{
+    const ScriptJumpRequest request{"/home/a/script: 1.txt", 12};
+    const std::string bytes = EncodeScriptJump(request);
+    EXPECT_EQ(bytes, "pellomir-script 1\n12\n/home/a/script: 1.txt\n");
+    const auto decoded = DecodeScriptJump(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->path, request.path);
+    EXPECT_EQ(decoded->line, 12);
+
+    const std::string malformed[] = {
+        "",
+        "pellomir-script 2\n1\n/a\n",
+        "pellomir-script 1\n1\na\n",          // a relative path
+        "pellomir-script 1\n-1\n/a\n",
+        "pellomir-script 1\n99999999999\n/a\n",
+        "pellomir-script 1\n\n/a\n",
+        "pellomir-script 1\n1\n/a",            // cut short
+        "pellomir-script 1\n1\n/a\n/b\n",      // two paths
+        std::string("pellomir-script 1\n1\n/a\0b\n", 24),
+        "pellomir-script 1\n1\n/" + std::string(kMaxScriptJumpBytes, 'a') + "\n",
+    };
+    for (const std::string& bytes_ : malformed) EXPECT_FALSE(DecodeScriptJump(bytes_)) << bytes_;
+}
+
+TEST(ScriptJump, TheArgumentNamesAFileAndMaybeALine)
+{
+    struct Case {
+        const char* argument;
+        const char* path;
+        int64_t line;
+    };
+    const Case cases[] = {
+        {"script.txt:12", "/work/script.txt", 12},
+        {"/a/script.txt", "/a/script.txt", 0},
+        {"a:b.txt", "/work/a:b.txt", 0},
+        {"a:b.txt:3", "/work/a:b.txt", 3},
+        {"a.txt:", "/work/a.txt:", 0},
+        {"a.txt:x1", "/work/a.txt:x1", 0},
+    };
+    for (const Case& c : cases) {
+        const ScriptJumpRequest request = ParseScriptArgument(c.argument, "/work");
+        EXPECT_EQ(request.path, c.path) << c.argument;
+        EXPECT_EQ(request.line, c.line) << c.argument;
+    }
+    EXPECT_EQ(ScriptJumpSocketPath("/run/user/1000", ":0.0"), "/run/user/1000/pellomir-0.0.socket");
+    EXPECT_EQ(ScriptJumpSocketPath("/run/user/1000/", "wayland-0"), "/run/user/1000/pellomir-wayland-0.socket");
+    EXPECT_EQ(ScriptJumpSocketPath("/run/x", "../../etc"), "/run/x/pellomir-....etc.socket");
+    EXPECT_EQ(ScriptJumpSocketPath("", ":0"), "");
+}
+
+class ScriptJumpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::EnsureGuiApplication(); }
+    // Asks on another thread while this one runs the window's event loop.
+    ScriptJumpAnswer Ask(const ScriptJumpRequest& request)
+    {
+        auto answer = std::async(std::launch::async, [&] { return AskRunningWindow(path_, request, 3000); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+        return answer.get();
+    }
+    TempFolder folder_{"script_jump"};
+    std::string path_ = folder_.Path() + "pellomir-0.socket";
+};
+
+TEST_F(ScriptJumpServerTest, TheRunningWindowAnswersItsUsersRequests)
+{
+    EXPECT_EQ(AskRunningWindow(path_, {"/a", 1}).outcome, ScriptJumpOutcome::NoWindow);
+    std::vector<ScriptJumpRequest> seen;
+    ScriptJumpServer server([&](const ScriptJumpRequest& request) {
+        seen.push_back(request);
+        return request.line > 10 ? std::string("line 11 is past the end of /a (10 lines)") : std::string();
+    });
+    ASSERT_TRUE(server.Listen(path_));
+    struct stat info {};
+    ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(Ask({"/a", 3}).outcome, ScriptJumpOutcome::Done);
+    const ScriptJumpAnswer failed = Ask({"/a", 11});
+    EXPECT_EQ(failed.outcome, ScriptJumpOutcome::Failed);
+    EXPECT_EQ(failed.message, "line 11 is past the end of /a (10 lines)");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].line, 3);
+
+    // A second window on the same display leaves the first one its socket.
+    ScriptJumpServer second([](const ScriptJumpRequest&) { return std::string(); });
+    EXPECT_FALSE(second.Listen(path_));
+}
+
+TEST_F(ScriptJumpServerTest, AMalformedRequestIsDroppedUnansweredAndChangesNothing)
+{
+    int calls = 0;
+    ScriptJumpServer server([&](const ScriptJumpRequest&) {
+        ++calls;
+        return std::string();
+    });
+    ASSERT_TRUE(server.Listen(path_));
+    auto raw = std::async(std::launch::async, [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path_.c_str());
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return std::string("no");
+        const std::string junk = "GET / HTTP/1.0\r\n\r\n";
+        ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+        char answer[64];
+        const ssize_t n = ::recv(fd, answer, sizeof(answer), 0);
+        ::close(fd);
+        return std::string(answer, n > 0 ? static_cast<size_t>(n) : 0);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return raw.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    EXPECT_EQ(raw.get(), "");
+    EXPECT_EQ(calls, 0);
+    // The window still answers well-formed requests afterwards.
+    EXPECT_EQ(Ask({"/a", 1}).outcome, ScriptJumpOutcome::Done);
+}
+
+TEST_F(ScriptJumpServerTest, ASocketLeftByACrashedWindowIsTakenOver)
+{
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path_.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);  // bound, never listening: what a crash leaves
+    }
+    ScriptJumpServer server([](const ScriptJumpRequest&) { return std::string(); });
+    EXPECT_TRUE(server.Listen(path_));
+    EXPECT_EQ(Ask({"/a", 1}).outcome, ScriptJumpOutcome::Done);
+}
+
+}  // namespace
+}  // namespace pellomir
