@@ -1,0 +1,487 @@
+#include "app/editor/ScriptWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/editor/ErrorBox.h"
+#include "app/scene/ErrorMessage.h"
+#include "platform/Error.h"
+#include "platform/Format.h"
+
+namespace pellomir {
+
+namespace messages {
+inline constexpr const char* CannotReadBecause = "cannot read %s: %s";
+inline constexpr const char* LinePastEnd = "line %lld is past the end of %s (%zu lines)";
+inline constexpr const char* NotASceneLine = "Line %lld is neither a background nor a dialogue line";
+inline constexpr const char* NoCommandYet = "The editor has no %s command yet: draw the scene first (F5)";
+inline constexpr const char* LineFailed = "Line %lld: %s";
+}  // namespace messages
+
+namespace {
+
+std::string_view LeadingBlanks(std::string_view text)
+{
+    size_t n = 0;
+    while (n < text.size() && (text[n] == ' ' || text[n] == '\t')) ++n;
+    return text.substr(0, n);
+}
+
+std::string WithoutBlanks(std::string text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+QString FileName(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).fileName();
+}
+
+// The questions as message boxes and a file dialog.
+class BoxQuestions : public ScriptQuestions {
+public:
+    Answer UnsavedChanges(QWidget* parent, const QString& file) override
+    {
+        const auto button = QMessageBox::warning(
+            parent, QStringLiteral("Pellomir"), QStringLiteral("%1 has changes that are not saved. Save them?").arg(file),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (button == QMessageBox::Save) return Answer::Save;
+        if (button == QMessageBox::Discard) return Answer::Discard;
+        return Answer::Cancel;
+    }
+    Answer ChangedOnDisk(QWidget* parent, const QString& file) override
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Pellomir"),
+                        QStringLiteral("%1 changed on disk, and this window has changes that are not saved.").arg(file),
+                        QMessageBox::NoButton, parent);
+        QPushButton* disk = box.addButton(QStringLiteral("Load the file from disk"), QMessageBox::DestructiveRole);
+        QPushButton* mine = box.addButton(QStringLiteral("Keep my changes"), QMessageBox::RejectRole);
+        box.setDefaultButton(mine);
+        box.exec();
+        return box.clickedButton() == disk ? Answer::TakeDisk : Answer::KeepMine;
+    }
+    Answer SaveOverChange(QWidget* parent, const QString& file) override
+    {
+        const auto button = QMessageBox::warning(
+            parent, QStringLiteral("Pellomir"),
+            QStringLiteral("%1 changed on disk since it was read. Save over the changes made there?").arg(file),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+        return button == QMessageBox::Save ? Answer::Overwrite : Answer::Cancel;
+    }
+    QString FileToOpen(QWidget* parent, const QString& folder) override
+    {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open script"), folder,
+                                            QStringLiteral("Scripts (*.txt);;All files (*)"));
+    }
+    void ShowError(QWidget* parent, const QString& message) override { ShowErrorBox(parent, message); }
+};
+
+QByteArray ReadWholeFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (QFileInfo(file).isDir()) throw Error(Format(messages::CannotReadBecause, path.c_str(), std::strerror(EISDIR)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(Format(messages::CannotReadBecause, path.c_str(), file.errorString().toStdString().c_str()));
+    return file.readAll();
+}
+
+}  // namespace
+
+// One change to the script's lines: the document before and after, and the line to show.
+class ScriptWindow::EditCommand : public QUndoCommand {
+public:
+    EditCommand(ScriptWindow& window, const QString& text, ScriptDocument before, ScriptDocument after, int64_t line)
+        : QUndoCommand(text), window_(window), before_(std::move(before)), after_(std::move(after)), line_(line)
+    {
+    }
+    void undo() override { window_.SetDocument(before_, line_); }
+    void redo() override { window_.SetDocument(after_, line_); }
+
+private:
+    ScriptWindow& window_;
+    ScriptDocument before_;
+    ScriptDocument after_;
+    int64_t line_;
+};
+
+ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptChecker checker, std::unique_ptr<ScriptQuestions> questions,
+                           QWidget* parent)
+    : QMainWindow(parent),
+      target_(target),
+      checker_(std::move(checker)),
+      questions_(questions ? std::move(questions) : std::make_unique<BoxQuestions>())
+{
+    setObjectName(QStringLiteral("ScriptWindow"));
+    undo_ = new QUndoStack(this);
+    model_ = new ScriptLinesModel(this);
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("lstScriptLines"));
+    list_->setAccessibleName(QStringLiteral("Script lines"));
+    list_->setModel(model_);
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setCentralWidget(list_);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!applying_) Guarded([&] { ApplySelectedLine(); });
+    });
+    connect(undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
+
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Guarded([&] { FileChangedOnDisk(); }); });
+    // Editors save by writing a new file and renaming it over the old one, which ends a file's
+    // watch: the folder's change brings it back.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Guarded([&] { FileChangedOnDisk(); }); });
+
+    BuildMenus();
+    statusBar();
+    resize(560, 640);
+    restoreGeometry(QSettings().value(QStringLiteral("ScriptWindow/geometry")).toByteArray());
+    UpdateTitle();
+}
+
+ScriptWindow::~ScriptWindow()
+{
+    // The children outlive this part of the object; none may call back into it meanwhile.
+    undo_->disconnect(this);
+    watcher_->disconnect(this);
+    list_->selectionModel()->disconnect(this);
+}
+
+void ScriptWindow::BuildMenus()
+{
+    const auto add = [this](QMenu* menu, const QString& text, const QList<QKeySequence>& keys, auto slot) {
+        auto* action = new QAction(text, this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, slot] { Guarded([&] { (this->*slot)(); }); });
+        menu->addAction(action);
+        addAction(action);
+        return action;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    open_ = add(file, QStringLiteral("Open…"), {QKeySequence::Open}, &ScriptWindow::AskToOpen);
+    save_ = add(file, QStringLiteral("Save"), {QKeySequence::Save}, &ScriptWindow::Save);
+    reload_ = add(file, QStringLiteral("Reload"), {}, &ScriptWindow::Reload);
+    file->addSeparator();
+    add(file, QStringLiteral("Close"), {QKeySequence::Close}, &ScriptWindow::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QAction* undo = undo_->createUndoAction(this, QStringLiteral("Undo"));
+    undo->setShortcuts({QKeySequence::Undo});
+    QAction* redo = undo_->createRedoAction(this, QStringLiteral("Redo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addAction(undo);
+    edit->addAction(redo);
+    addAction(undo);
+    addAction(redo);
+    edit->addSeparator();
+    replaceLine_ = add(edit, QStringLiteral("Replace line"), {QKeySequence(Qt::CTRL | Qt::Key_R)},
+                       &ScriptWindow::ReplaceSelectedLine);
+    insertAfter_ = new QAction(QStringLiteral("Insert after"), this);
+    insertAfter_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(insertAfter_, &QAction::triggered, this, [this] { Guarded([&] { InsertAfterSelectedLine(false); }); });
+    edit->addAction(insertAfter_);
+    addAction(insertAfter_);
+    insertBackgroundAfter_ = new QAction(QStringLiteral("Insert background after"), this);
+    insertBackgroundAfter_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    connect(insertBackgroundAfter_, &QAction::triggered, this, [this] { Guarded([&] { InsertAfterSelectedLine(true); }); });
+    edit->addAction(insertBackgroundAfter_);
+    addAction(insertBackgroundAfter_);
+
+    // The three writing-back actions as buttons too, named as their actions are.
+    QToolBar* bar = addToolBar(QStringLiteral("Script"));
+    bar->setObjectName(QStringLiteral("tbScript"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* action : {replaceLine_, insertAfter_, save_}) {
+        bar->addAction(action);
+        if (QWidget* button = bar->widgetForAction(action)) button->setAccessibleName(action->text());
+    }
+}
+
+template <typename Action>
+void ScriptWindow::Guarded(Action action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        questions_->ShowError(this, QString::fromStdString(WithFullStop(MessageOf(error))));
+    } catch (...) {
+        questions_->ShowError(this, QStringLiteral("Unknown error."));
+    }
+}
+
+bool ScriptWindow::HasUnsavedChanges() const
+{
+    return !undo_->isClean();
+}
+
+int64_t ScriptWindow::SelectedLine() const
+{
+    const QModelIndex current = list_->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+bool ScriptWindow::MaybeKeepChanges()
+{
+    if (!HasUnsavedChanges()) return true;
+    switch (questions_->UnsavedChanges(this, FileName(path_))) {
+    case ScriptQuestions::Answer::Save: return Save();
+    case ScriptQuestions::Answer::Discard: return true;
+    default: return false;
+    }
+}
+
+bool ScriptWindow::OpenScript(const std::string& path, int64_t line)
+{
+    // Read and checked before anything shown changes.
+    const QByteArray bytes = ReadWholeFile(path);
+    ScriptDocument document(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (line > static_cast<int64_t>(document.LineCount()))
+        throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document.LineCount()));
+    if (path != path_ && !MaybeKeepChanges()) return false;
+    if (path == path_ && HasUnsavedChanges() && bytes != readBytes_ && !MaybeKeepChanges()) return false;
+    if (path != path_ || bytes != readBytes_ || HasUnsavedChanges()) {
+        path_ = path;
+        readBytes_ = bytes;
+        setAside_.clear();
+        document_ = std::move(document);
+        undo_->clear();
+        ShowDocument(0);
+        WatchFile();
+    }
+    if (line > 0) GoToLine(line);
+    UpdateTitle();
+    return true;
+}
+
+void ScriptWindow::GoToLine(int64_t line)
+{
+    if (line < 1 || line > static_cast<int64_t>(document_.LineCount()))
+        throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path_.c_str(), document_.LineCount()));
+    const QModelIndex index = model_->index(static_cast<int>(line - 1));
+    if (list_->currentIndex() == index) {
+        ApplySelectedLine();
+    } else {
+        list_->setCurrentIndex(index);  // applies through the selection's signal
+    }
+    list_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void ScriptWindow::AskToOpen()
+{
+    const QString folder = path_.empty() ? QString() : QFileInfo(QString::fromStdString(path_)).absolutePath();
+    const QString chosen = questions_->FileToOpen(this, folder);
+    if (!chosen.isEmpty()) OpenScript(chosen.toStdString(), 0);
+}
+
+void ScriptWindow::Reload()
+{
+    if (path_.empty()) return;
+    if (HasUnsavedChanges()) {
+        const auto answer = questions_->UnsavedChanges(this, FileName(path_));
+        if (answer == ScriptQuestions::Answer::Cancel) return;
+        if (answer == ScriptQuestions::Answer::Save && !Save()) return;
+    }
+    LoadFile(path_, SelectedLine());
+}
+
+void ScriptWindow::LoadFile(const std::string& path, int64_t keepLine)
+{
+    const QByteArray bytes = ReadWholeFile(path);
+    document_ = ScriptDocument(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    readBytes_ = bytes;
+    setAside_.clear();
+    path_ = path;
+    undo_->clear();
+    ShowDocument(keepLine);
+    WatchFile();
+    UpdateTitle();
+}
+
+void ScriptWindow::ShowDocument(int64_t selectLine)
+{
+    // Keeping the line selected is no new choice: the scene stays as it is.
+    applying_ = true;
+    model_->Reset(&document_, checker_ ? checker_(document_) : std::vector<ScriptLineFinding>{});
+    const int64_t count = static_cast<int64_t>(document_.LineCount());
+    if (selectLine > count) selectLine = count;
+    if (selectLine >= 1) list_->setCurrentIndex(model_->index(static_cast<int>(selectLine - 1)));
+    applying_ = false;
+    ShowStatus(selectLine >= 1 ? model_->FindingsOf(static_cast<int>(selectLine - 1)) : QString());
+}
+
+void ScriptWindow::SetDocument(const ScriptDocument& document, int64_t selectLine)
+{
+    document_ = document;
+    ShowDocument(selectLine);
+}
+
+void ScriptWindow::ApplySelectedLine()
+{
+    const int row = list_->currentIndex().row();
+    if (row < 0) return;
+    std::string background;
+    for (int i = row; i >= 0; --i)
+        if (model_->KindOf(i) == ScriptLineKind::Background) {
+            background = WithoutBlanks(document_.LineText(static_cast<size_t>(i)));
+            break;
+        }
+    const std::string dialogue = model_->KindOf(row) == ScriptLineKind::Dialogue
+                                     ? WithoutBlanks(document_.LineText(static_cast<size_t>(row)))
+                                     : std::string();
+    try {
+        target_.ApplyScriptScene(background, dialogue);
+    } catch (const std::exception& error) {
+        // A line that cannot be applied says why where the person looks, and changes nothing.
+        ShowStatus(QString::fromStdString(Format(messages::LineFailed, static_cast<long long>(row + 1),
+                                                 MessageOf(error).c_str())));
+        return;
+    }
+    ShowStatus(model_->FindingsOf(row));
+}
+
+void ScriptWindow::ReplaceSelectedLine()
+{
+    const int row = list_->currentIndex().row();
+    if (row < 0) return;
+    const ScriptLineKind kind = model_->KindOf(row);
+    if (kind == ScriptLineKind::Other) {
+        ShowStatus(QString::fromStdString(Format(messages::NotASceneLine, static_cast<long long>(row + 1))));
+        return;
+    }
+    const bool background = kind == ScriptLineKind::Background;
+    const std::string command = background ? target_.CurrentBackgroundCommand() : target_.CurrentDialogueCommand();
+    if (command.empty()) {
+        ShowStatus(QString::fromStdString(Format(messages::NoCommandYet, background ? "background" : "dialogue")));
+        return;
+    }
+    ScriptDocument after = document_;
+    // The line keeps its indentation; the rest is the editor's command.
+    after.ReplaceLine(static_cast<size_t>(row),
+                      std::string(LeadingBlanks(document_.LineBytes(static_cast<size_t>(row)))) + command);
+    undo_->push(new EditCommand(*this, QStringLiteral("Replace line %1").arg(row + 1), document_, std::move(after), row + 1));
+}
+
+void ScriptWindow::InsertAfterSelectedLine(bool background)
+{
+    if (path_.empty()) return;
+    const int row = list_->currentIndex().row();
+    const std::string command = background ? target_.CurrentBackgroundCommand() : target_.CurrentDialogueCommand();
+    if (command.empty()) {
+        ShowStatus(QString::fromStdString(Format(messages::NoCommandYet, background ? "background" : "dialogue")));
+        return;
+    }
+    ScriptDocument after = document_;
+    const size_t at = row < 0 ? (after.LineCount() ? after.LineCount() - 1 : 0) : static_cast<size_t>(row);
+    after.InsertLineAfter(at, command);
+    const int64_t inserted = document_.LineCount() == 0 ? 1 : static_cast<int64_t>(at) + 2;
+    undo_->push(new EditCommand(*this, QStringLiteral("Insert after line %1").arg(at + 1), document_, std::move(after),
+                                inserted));
+}
+
+bool ScriptWindow::DiskChangedSinceRead() const
+{
+    try {
+        return ReadWholeFile(path_) != readBytes_;
+    } catch (const Error&) {
+        return false;  // gone from disk: nothing there to overwrite
+    }
+}
+
+bool ScriptWindow::Save()
+{
+    if (path_.empty()) return false;
+    if (DiskChangedSinceRead()
+        && questions_->SaveOverChange(this, FileName(path_)) != ScriptQuestions::Answer::Overwrite)
+        return false;
+    const std::string bytes = document_.Bytes();
+    try {
+        WriteFileAtomically(path_, bytes);
+    } catch (const std::exception& error) {
+        questions_->ShowError(this, QString::fromStdString(WithFullStop(MessageOf(error))));
+        return false;
+    }
+    readBytes_ = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    setAside_.clear();
+    undo_->setClean();
+    WatchFile();
+    ShowStatus(QStringLiteral("Saved %1").arg(FileName(path_)));
+    return true;
+}
+
+void ScriptWindow::WatchFile()
+{
+    const QString file = QString::fromStdString(path_);
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!watcher_->files().contains(file) && QFileInfo::exists(file)) watcher_->addPath(file);
+    if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
+}
+
+void ScriptWindow::FileChangedOnDisk()
+{
+    if (path_.empty() || askingAboutDisk_) return;
+    WatchFile();
+    QByteArray bytes;
+    try {
+        bytes = ReadWholeFile(path_);
+    } catch (const Error&) {
+        return;  // gone, or half-way through being replaced: the next change tells
+    }
+    if (bytes == readBytes_ || bytes == setAside_) return;
+    if (HasUnsavedChanges()) {
+        askingAboutDisk_ = true;
+        const auto answer = questions_->ChangedOnDisk(this, FileName(path_));
+        askingAboutDisk_ = false;
+        if (answer != ScriptQuestions::Answer::TakeDisk) {
+            // Not asked again for the same bytes; saving over them still asks.
+            setAside_ = bytes;
+            return;
+        }
+    }
+    LoadFile(path_, SelectedLine());
+}
+
+void ScriptWindow::UpdateTitle()
+{
+    setWindowTitle(path_.empty() ? QStringLiteral("Script — Pellomir")
+                                 : FileName(path_) + QStringLiteral("[*] — Pellomir"));
+    setWindowModified(HasUnsavedChanges());
+}
+
+void ScriptWindow::ShowStatus(const QString& message)
+{
+    statusBar()->showMessage(message);
+}
+
+void ScriptWindow::closeEvent(QCloseEvent* event)
+{
+    if (!MaybeKeepChanges()) {
+        event->ignore();
+        return;
+    }
+    QSettings().setValue(QStringLiteral("ScriptWindow/geometry"), saveGeometry());
+    event->accept();
+}
+
+}  // namespace pellomir

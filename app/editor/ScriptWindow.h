@@ -1,0 +1,140 @@
+// The script window beside the editor window: a writer's script line by line with the checker's
+// findings, where selecting a line sets the editor's scene as the script has it there, and the
+// editor's commands are written back into the script.
+//
+//   selected line -> background: the last background line at or above it (none: no map)
+//                    dialogue:   the line itself when it is a dialogue line (else none)
+//
+// The window owns its document and its own undo stack; it changes the editor's scene only through
+// the ScriptTarget it is given, which checks a line whole before it changes anything. Saving keeps
+// every byte of the lines not changed and replaces the file atomically; a change on disk is
+// followed, and never silently overwritten.
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/editor/ScriptLinesModel.h"
+#include "app/scene/ScriptDocument.h"
+
+class QAction;
+class QFileSystemWatcher;
+class QListView;
+class QUndoStack;
+
+namespace pellomir {
+
+// What the script window needs of the editor.
+class ScriptTarget {
+public:
+    virtual ~ScriptTarget() = default;
+    // Sets the scene to a background command and a dialogue command (either may be empty: no map,
+    // no dialogue) as one step, and redraws. Raises, changing nothing, when either cannot be used.
+    virtual void ApplyScriptScene(const std::string& background, const std::string& dialogue) = 0;
+    // The commands the editor shows now.
+    virtual std::string CurrentBackgroundCommand() const = 0;
+    virtual std::string CurrentDialogueCommand() const = 0;
+};
+
+// The checker as the window calls it: the findings for a whole script.
+using ScriptChecker = std::function<std::vector<ScriptLineFinding>(const ScriptDocument& document)>;
+
+// How the window asks the person (tests answer for them).
+class ScriptQuestions {
+public:
+    enum class Answer { Save, Discard, Cancel, KeepMine, TakeDisk, Overwrite };
+    virtual ~ScriptQuestions() = default;
+    // Unsaved changes at close or before another file is opened: Save, Discard or Cancel.
+    virtual Answer UnsavedChanges(QWidget* parent, const QString& file) = 0;
+    // The file changed on disk while this window has changes: KeepMine or TakeDisk.
+    virtual Answer ChangedOnDisk(QWidget* parent, const QString& file) = 0;
+    // Saving over a file that changed on disk since it was read: Overwrite or Cancel.
+    virtual Answer SaveOverChange(QWidget* parent, const QString& file) = 0;
+    // The file to open, or empty.
+    virtual QString FileToOpen(QWidget* parent, const QString& folder) = 0;
+    virtual void ShowError(QWidget* parent, const QString& message) = 0;
+};
+
+class ScriptWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `questions` may be null: message boxes and a file dialog ask.
+    ScriptWindow(ScriptTarget& target, ScriptChecker checker, std::unique_ptr<ScriptQuestions> questions = {},
+                 QWidget* parent = nullptr);
+    ~ScriptWindow() override;
+
+    // Opens `path` and selects `line` (1-based; 0 keeps the first line). Raises the reader's
+    // message or "line N is past the end of FILE (M lines)" with nothing changed. Asks first when
+    // the script shown has unsaved changes; false when the person cancelled.
+    bool OpenScript(const std::string& path, int64_t line = 0);
+    // Selects a line of the open script and applies its scene; raises for a line past the end.
+    void GoToLine(int64_t line);
+
+    // Whether the script has changes not yet saved.
+    bool HasUnsavedChanges() const;
+    const std::string& ScriptPath() const { return path_; }
+    const ScriptDocument& Document() const { return document_; }
+    // The selected line (1-based), 0 without one.
+    int64_t SelectedLine() const;
+
+    // The menu's actions, by what they do (Save, Replace line, ...), for the editor and tests.
+    QAction* OpenAction() const { return open_; }
+    QAction* SaveAction() const { return save_; }
+    QAction* ReplaceLineAction() const { return replaceLine_; }
+    QAction* InsertAfterAction() const { return insertAfter_; }
+    QAction* InsertBackgroundAfterAction() const { return insertBackgroundAfter_; }
+    QUndoStack& UndoStack() const { return *undo_; }
+
+    // Save (Ctrl+S): false when the person cancelled or the write failed (its message shown).
+    bool Save();
+    void Reload();
+    void AskToOpen();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class EditCommand;
+    void BuildMenus();
+    void LoadFile(const std::string& path, int64_t keepLine);
+    void ShowDocument(int64_t selectLine);
+    void ApplySelectedLine();
+    void ReplaceSelectedLine();
+    void InsertAfterSelectedLine(bool background);
+    void SetDocument(const ScriptDocument& document, int64_t selectLine);
+    void FileChangedOnDisk();
+    void WatchFile();
+    bool DiskChangedSinceRead() const;
+    void UpdateTitle();
+    bool MaybeKeepChanges();
+    void ShowStatus(const QString& message);
+    template <typename Action>
+    void Guarded(Action action);
+
+    ScriptTarget& target_;
+    ScriptChecker checker_;
+    std::unique_ptr<ScriptQuestions> questions_;
+    std::string path_;
+    ScriptDocument document_;
+    QByteArray readBytes_;  // the file as last read or written, to tell a change on disk
+    QByteArray setAside_;   // a change on disk the person chose not to load
+    ScriptLinesModel* model_ = nullptr;
+    QListView* list_ = nullptr;
+    QUndoStack* undo_ = nullptr;
+    QFileSystemWatcher* watcher_ = nullptr;
+    bool applying_ = false;
+    bool askingAboutDisk_ = false;
+    QAction* open_ = nullptr;
+    QAction* save_ = nullptr;
+    QAction* reload_ = nullptr;
+    QAction* replaceLine_ = nullptr;
+    QAction* insertAfter_ = nullptr;
+    QAction* insertBackgroundAfter_ = nullptr;
+};
+
+}  // namespace pellomir
