@@ -1,0 +1,61 @@
+// Portrait thumbnails: a picture of what the portrait covers, made a slice at a time.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "DtxBytes.h"
+#include "SampleGameSuite.h"
+#include "app/editor/PortraitThumbnails.h"
+#include "formats/Dtx.h"
+#include "scenario/Characters.h"
+#include "scenario/NpcDefs.h"
+#include "scenario/Scenario.h"
+
+namespace pellomir {
+namespace {
+
+class PortraitThumbnailsTest : public testing::SampleGameSuite {};
+
+TEST_F(PortraitThumbnailsTest, APictureOfWhatThePortraitCoversWithinTheSize)
+{
+    Scenario scenario(Game(), BuiltinNpcDefs());
+    const TDtx& dtx = scenario.GetDtx(ArchiveFileName(CharacterAt(0).archiveNumber));
+    ASSERT_GT(dtx.ImageCount(), 1);
+    const QImage thumbnail = PortraitThumbnail(dtx.Images(0), QSize(48, 48));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_TRUE(thumbnail.width() == 48 || thumbnail.height() == 48);
+    EXPECT_LE(thumbnail.width(), 48);
+    EXPECT_LE(thumbnail.height(), 48);
+    // Cut to the portrait: its edge rows are not all black.
+    int lit = 0;
+    for (int x = 0; x < thumbnail.width(); ++x) lit += qGray(thumbnail.pixel(x, thumbnail.height() - 1)) > 0;
+    EXPECT_GT(lit, 0);
+
+    // An image with nothing to draw has no picture.
+    testing::DtxBytes bytes;
+    bytes.U8({0x05, 0x01}).I32(1).Header(0, 10, 0, 0).I32(0);
+    const auto empty = testing::LoadDtx(bytes.bytes);
+    ASSERT_EQ(empty->ImageCount(), 1);
+    EXPECT_TRUE(PortraitThumbnail(empty->Images(0), QSize(48, 48)).isNull());
+}
+
+TEST_F(PortraitThumbnailsTest, PicturesArriveOneByOneWithoutBlockingAndOnlyForPortraits)
+{
+    Scenario scenario(Game(), BuiltinNpcDefs());
+    const TDtx& dtx = scenario.GetDtx(ArchiveFileName(CharacterAt(0).archiveNumber));
+    std::vector<const TDtxImage*> images{&dtx.Images(0), nullptr, &dtx.Images(1)};
+    PortraitThumbnails maker(QSize(32, 32));
+    QSignalSpy made(&maker, &PortraitThumbnails::Made);
+    QSignalSpy finished(&maker, &PortraitThumbnails::Finished);
+    maker.Start(images);
+    EXPECT_EQ(made.count(), 0);  // nothing before the window is idle
+    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_EQ(made.count(), 2);
+    EXPECT_EQ(made[0][0].toInt(), 0);
+    EXPECT_EQ(made[1][0].toInt(), 2);
+    EXPECT_FALSE(maker.Running());
+}
+
+}  // namespace
+}  // namespace pellomir
