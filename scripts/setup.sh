@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev                                      # the window, PNG output, text drawing
   fonts-ipafont-gothic                                        # the Japanese monospace face
   libgtest-dev libbenchmark-dev                               # tests and benchmarks
+  dpkg-dev lintian desktop-file-utils appstream               # the Debian package and its checks
 )
 missing=()
 for p in "${packages[@]}"; do
