@@ -1,6 +1,7 @@
 #include "platform/WinePrefix.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,19 +87,46 @@ std::string WinePrefixFolder()
 
 std::string LocalFolderOfWindowsPath(const std::string& prefixFolder, std::string_view windowsFolder)
 {
+    return WalkWindowsPath(prefixFolder, windowsFolder).folder;
+}
+
+WindowsPathWalk WalkWindowsPath(const std::string& prefixFolder, std::string_view windowsFolder)
+{
+    using Stop = WindowsPathWalk::Stop;
+    WindowsPathWalk walk;
     // Only "X:\..." names a place by itself: "X:name" is relative to the drive's current
     // folder, and UNC and device paths lie outside the prefix's drives.
     if (prefixFolder.empty() || windowsFolder.size() < 3 || !IsAsciiLetter(windowsFolder[0])
         || windowsFolder[1] != ':' || (windowsFolder[2] != '\\' && windowsFolder[2] != '/'))
-        return {};
-    if (windowsFolder.find('\0') != std::string_view::npos) return {};  // no Linux name holds one
+        return walk;
+    if (windowsFolder.find('\0') != std::string_view::npos) return walk;  // no Linux name holds one
     const char drive = static_cast<char>(windowsFolder[0] | 0x20);
-    std::string folder = ResolvedFolder(WithSlash(prefixFolder) + "dosdevices/" + drive + ":");
-    for (const std::string_view name : PathNames(windowsFolder.substr(3))) {
-        if (folder.empty()) break;
-        folder = Subfolder(folder, name);
+    walk.drive = static_cast<char>(drive & ~0x20);
+    walk.driveLink = WithSlash(prefixFolder) + "dosdevices/" + drive + ":";
+    struct stat link {};
+    if (::lstat(walk.driveLink.c_str(), &link) != 0) {
+        walk.stop = Stop::NoDriveLink;
+        return walk;
     }
-    return folder;
+    walk.driveFolder = ResolvedFolder(walk.driveLink);
+    if (walk.driveFolder.empty()) {
+        walk.stop = Stop::DriveLeadsNowhere;
+        return walk;
+    }
+    walk.reached = walk.driveFolder;
+    const std::vector<std::string_view> names = PathNames(windowsFolder.substr(3));
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string below = Subfolder(walk.reached, names[i]);
+        if (below.empty()) {
+            for (size_t j = i; j < names.size(); ++j) walk.missing += std::string(j > i ? "/" : "") + std::string(names[j]);
+            walk.stop = Stop::FolderMissing;
+            return walk;
+        }
+        walk.reached = below;
+    }
+    walk.stop = Stop::Found;
+    walk.folder = walk.reached;
+    return walk;
 }
 
 }  // namespace pellomir

@@ -20,4 +20,17 @@ std::string WinePrefixFolder();
 // takes them, never above the drive.
 std::string LocalFolderOfWindowsPath(const std::string& prefixFolder, std::string_view windowsFolder);
 
+// The same walk, with where it went, so a person can be told where it stopped.
+struct WindowsPathWalk {
+    enum class Stop { Found, NotFromADrive, NoDriveLink, DriveLeadsNowhere, FolderMissing };
+    Stop stop = Stop::NotFromADrive;
+    char drive = 0;            // the drive letter, upper case
+    std::string driveLink;     // PREFIX/dosdevices/c:
+    std::string driveFolder;   // where that link leads, ending in '/'
+    std::string reached;       // the deepest folder found, ending in '/'
+    std::string missing;       // the names below it that were not found, separated by '/'
+    std::string folder;        // the Linux folder when found, ending in '/'
+};
+WindowsPathWalk WalkWindowsPath(const std::string& prefixFolder, std::string_view windowsFolder);
+
 }  // namespace pellomir

@@ -1,9 +1,16 @@
 #include "scenario/FindGamePath.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
+#include "platform/Format.h"
 #include "platform/Path.h"
 #include "platform/Utf16.h"
 #include "platform/WinePrefix.h"
@@ -124,6 +131,89 @@ std::vector<std::string> WinePrefixRegistry::SubkeyNames(const std::string& keyP
 std::string WinePrefixRegistry::LocalFolder(const std::string& windowsFolder)
 {
     return LocalFolderOfWindowsPath(prefixFolder_, windowsFolder);
+}
+
+GameFolderTrace TraceGamePath(const std::string& prefixFolder)
+{
+    GameFolderTrace trace;
+    if (prefixFolder.empty()) {
+        trace.failure = "there is no Wine prefix: $WINEPREFIX is not set and there is no home folder";
+        return trace;
+    }
+    const std::string prefix = prefixFolder.back() == '/' ? prefixFolder : prefixFolder + "/";
+    trace.steps.push_back("Wine prefix: " + prefix);
+    const std::string file = prefix + "system.reg";
+    if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+    } else {
+        const int error = errno;
+        trace.failure = error == ENOENT ? Format("the Wine prefix %s has no system.reg", prefix.c_str())
+                                        : Format("cannot read %s: %s", file.c_str(), std::strerror(error));
+        return trace;
+    }
+    std::optional<WinePrefixRegistry> registry;
+    try {
+        registry.emplace(WineRegistry::FromFile(file), prefix);
+    } catch (const std::bad_alloc&) {
+        trace.failure = Format("%s is too large to read", file.c_str());
+        return trace;
+    }
+    const WineRegistry& keys = registry->Keys();
+    if (keys.KeyCount() <= 1) {
+        trace.failure = Format("%s holds no keys: it is not a Wine registry file", file.c_str());
+        return trace;
+    }
+    const bool win64 = keys.Architecture() == WineRegistry::Arch::Win64;
+    const std::optional<WineRegistry::KeyId> software = registry->Software();
+    if (!software) {
+        trace.failure = Format("%s has no key Software", file.c_str());
+        return trace;
+    }
+    const bool wow64Branch = software == keys.Find("Software\\Wow6432Node");
+    const char* branch = wow64Branch ? "Software\\Wow6432Node" : "Software";
+    const std::string view = wow64Branch == win64 ? std::string(branch) + (win64 ? ", as a 32-bit program sees SOFTWARE" : "")
+                                                  : std::string(branch) + ", the only branch that holds the game's key";
+    const char* arch = win64 ? "a 64-bit prefix" : "a 32-bit prefix";
+    trace.steps.push_back(Format("registry: %s, %s, read through %s", file.c_str(), arch, view.c_str()));
+    const std::string context =
+        Format("in the Wine prefix %s (%s, read through %s), ", prefix.c_str(), arch, branch);
+    const std::string key = std::string("HKEY_LOCAL_MACHINE") + GameKey;
+    if (!TryOpenKey(*registry, GameKey)) {
+        trace.failure = context + "there is no key " + key;
+        return trace;
+    }
+    const std::string windows = FolderFromRegistry(*registry);
+    if (windows.empty()) {
+        trace.failure = context + "the key " + key + " has no subkeys to name the folder";
+        return trace;
+    }
+    trace.steps.push_back("game key: " + key + " names " + windows);
+    const WindowsPathWalk walk = WalkWindowsPath(prefix, windows);
+    const std::string named = context + "the game's key names " + windows;
+    if (!walk.driveFolder.empty())
+        trace.steps.push_back(Format("drive %c: %s -> %s", walk.drive, walk.driveLink.c_str(), walk.driveFolder.c_str()));
+    switch (walk.stop) {
+    case WindowsPathWalk::Stop::NotFromADrive:
+        trace.failure = named + ", which is not a folder on a drive (X:\\...)";
+        break;
+    case WindowsPathWalk::Stop::NoDriveLink:
+        trace.failure = named + Format(", but drive %c: has no link %s", walk.drive, walk.driveLink.c_str());
+        break;
+    case WindowsPathWalk::Stop::DriveLeadsNowhere:
+        trace.failure = named + Format(", but the link %s of drive %c: leads to no folder", walk.driveLink.c_str(), walk.drive);
+        break;
+    case WindowsPathWalk::Stop::FolderMissing: {
+        const std::string first = walk.missing.substr(0, walk.missing.find('/'));
+        trace.failure = named + ", which is " + walk.reached + walk.missing + "/, a folder that does not exist (" + walk.reached
+            + " holds no folder " + first + ")";
+        break;
+    }
+    case WindowsPathWalk::Stop::Found:
+        trace.steps.push_back("Linux folder: " + walk.folder);
+        trace.folder = walk.folder;
+        break;
+    }
+    return trace;
 }
 
 std::unique_ptr<Registry> OpenWineRegistry()

@@ -65,6 +65,15 @@ private:
     std::optional<WineRegistry::KeyId> software_;
 };
 
+// How the search through a Wine prefix went, for a person to read: what each step found, and the
+// step that failed when no folder came out. The same walk as FindGamePath over OpenWineRegistry.
+struct GameFolderTrace {
+    std::vector<std::string> steps;  // one line for each step taken: "registry view: Software\\Wow6432Node ..."
+    std::string failure;             // the step that failed, with what was known by then; empty when found
+    std::string folder;              // the game folder ending in '/', when found
+};
+GameFolderTrace TraceGamePath(const std::string& prefixFolder);
+
 // The registry of the Wine prefix the game runs in ($WINEPREFIX, else ~/.wine), a Registry over WineRegistry with the 32-bit view rule and the dosdevices mapping.
 std::unique_ptr<Registry> OpenWineRegistry();
 // The same for the prefix in `prefixFolder`. A system.reg that cannot be read has no keys.

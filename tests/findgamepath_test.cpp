@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <utility>
 
 #include "platform/Error.h"
 #include "scenario/FindGamePath.h"
@@ -303,6 +304,87 @@ TEST(WinePrefixRegistry, EndToEndThroughWinePrefix)
     const testing::ScopedEnv empty("WINEPREFIX", temp.Path() + "empty");
     EXPECT_EQ(FindGamePath(*OpenWineRegistry(), &prompt), "/x/y/");
     EXPECT_EQ(prompt.calls, 2);
+}
+
+// The search told step by step: each way a prefix can fail names the step that failed and what
+// was known by then, and the folder found is the one FindGamePath finds.
+TEST(TraceGamePath, NamesTheStepThatFailed)
+{
+    testing::TempFolder temp("pellomir_trace");
+    const std::string root = temp.Path();
+    fs::create_directories(root + "drive_c/Games/Orlavane");
+    const std::string drive = fs::canonical(root + "drive_c").string() + "/";
+    const std::string header = "WINE REGISTRY Version 2\n#arch=win32\n";
+    const auto key = [](const std::string& path) { return "[Software\\\\Zephtor\\\\Orlavane\\\\" + path + "] 0\n"; };
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> systemReg;  // nullopt: no file
+        std::string drives;                    // "c" links dosdevices/c: to drive_c, "f" a link to nowhere
+        std::string failure;                   // PREFIX stands for the prefix folder
+        std::string folder;
+    };
+    const std::string where = "in the Wine prefix PREFIX (a 32-bit prefix, read through Software), ";
+    const Case cases[] = {
+        {"no system.reg", std::nullopt, "c", "the Wine prefix PREFIX has no system.reg", ""},
+        {"not a registry", "REGEDIT4\n[Software]\n", "c", "PREFIXsystem.reg holds no keys: it is not a Wine registry file", ""},
+        {"no Software", header + "[System\\\\Setup] 0\n", "c", "PREFIXsystem.reg has no key Software", ""},
+        {"no game key", header + "[Software\\\\Zephtor] 0\n", "c",
+         where + "there is no key HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephtor\\Orlavane", ""},
+        {"a key without subkeys", header + "[Software\\\\Zephtor\\\\Orlavane] 0\n", "c",
+         where + "the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephtor\\Orlavane has no subkeys to name the folder", ""},
+        {"no drive letter", header + key("Games\\\\Orlavane"), "c",
+         where + "the game's key names Games\\Orlavane\\, which is not a folder on a drive (X:\\...)", ""},
+        {"a drive without a link", header + key("D:\\\\Games\\\\Orlavane"), "c",
+         where + "the game's key names D:\\Games\\Orlavane\\, but drive D: has no link PREFIXdosdevices/d:", ""},
+        {"a drive link to nowhere", header + key("F:\\\\Games"), "cf",
+         where + "the game's key names F:\\Games\\, but the link PREFIXdosdevices/f: of drive F: leads to no folder", ""},
+        {"a folder that does not exist", header + key("C:\\\\Games\\\\Old\\\\Orlavane"), "c",
+         where + "the game's key names C:\\Games\\Old\\Orlavane\\, which is DRIVEGames/Old/Orlavane/, a folder that "
+                 "does not exist (DRIVEGames/ holds no folder Old)", ""},
+        {"found", header + key("C:\\\\games\\\\ORLAVANE"), "c", "", "DRIVEGames/Orlavane/"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string prefix = root + "prefix" + std::to_string(n++) + "/";
+        fs::create_directories(prefix + "dosdevices");
+        if (c.systemReg) std::ofstream(prefix + "system.reg", std::ios::binary) << *c.systemReg;
+        if (c.drives.find('c') != std::string::npos) fs::create_directory_symlink("../../drive_c", prefix + "dosdevices/c:");
+        if (c.drives.find('f') != std::string::npos) fs::create_directory_symlink(root + "nowhere", prefix + "dosdevices/f:");
+        const auto expand = [&](std::string text) {
+            for (const auto& [name, value] : {std::pair<std::string, std::string>{"PREFIX", prefix}, {"DRIVE", drive}})
+                for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+            return text;
+        };
+        const GameFolderTrace trace = TraceGamePath(prefix);
+        EXPECT_EQ(trace.failure, expand(c.failure)) << c.name;
+        EXPECT_EQ(trace.folder, expand(c.folder)) << c.name;
+        EXPECT_EQ(trace.folder, FindGamePath(*OpenWineRegistry(prefix), nullptr)) << c.name;
+    }
+    EXPECT_EQ(TraceGamePath("").failure, "there is no Wine prefix: $WINEPREFIX is not set and there is no home folder");
+}
+
+// Every step of a search that succeeds is told, from the prefix to the Linux folder.
+TEST(TraceGamePath, TellsEveryStepOfAFind)
+{
+    testing::TempFolder temp("pellomir_trace");
+    const std::string prefix = temp.Path() + "prefix/";
+    fs::create_directories(prefix + "dosdevices");
+    fs::create_directories(temp.Path() + "drive_c/ゲーム/オルラヴェイン");
+    fs::copy_file(Fixture, prefix + "system.reg");
+    fs::create_directory_symlink("../../drive_c", prefix + "dosdevices/c:");
+    const std::string drive = fs::canonical(temp.Path() + "drive_c").string() + "/";
+    const GameFolderTrace trace = TraceGamePath(prefix);
+    const std::vector<std::string> steps = {
+        "Wine prefix: " + prefix,
+        "registry: " + prefix + "system.reg, a 64-bit prefix, read through Software\\Wow6432Node, as a 32-bit program "
+                                "sees SOFTWARE",
+        "game key: HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephtor\\Orlavane names C:\\ゲーム\\オルラヴェイン\\",
+        "drive C: " + prefix + "dosdevices/c: -> " + drive,
+        "Linux folder: " + drive + "ゲーム/オルラヴェイン/",
+    };
+    EXPECT_EQ(trace.steps, steps);
+    EXPECT_EQ(trace.failure, "");
 }
 
 }  // namespace

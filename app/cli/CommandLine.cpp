@@ -1,39 +1,58 @@
 #include "app/cli/CommandLine.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
-#include <memory>
+#include <string_view>
 
-#include "app/scene/ErrorMessage.h"
-#include "app/scene/GameFolderArgument.h"
 #include "app/cli/RenderCommand.h"
 #include "app/cli/StoryboardCommand.h"
-#include "platform/Error.h"
+#include "app/cli/Subcommand.h"
+#include "app/scene/GameFolderArgument.h"
 #include "platform/Executable.h"
 #include "sample/SampleGame.h"
-#include "scenario/FindGamePath.h"
 
 namespace pellomir {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage:\n"
-    "  pellomir [--game-dir DIR]                 the editor window\n"
-    "  pellomir render [--game-dir DIR] [--bg \"bg,M,X,Y\"] [--dialogue \"C,I,NAME,TEXT\"] --out FILE\n"
-    "                                            renders a scene to FILE.png or FILE.rgb565 and prints\n"
-    "                                            the commands rebuilt from it\n"
-    "  pellomir storyboard SCRIPT [--game-dir DIR] --out FOLDER\n"
-    "                                            draws every scene of a script into FOLDER, with index.html\n"
-    "  pellomir find-game                        prints the game folder the Wine registry names\n"
-    "  pellomir make-sample DIR                  writes a sample game folder\n"
-    "  pellomir --help | --version\n";
+int RunRenderCommand(int argc, char** argv);
+int RunFindGameCommand(int argc, char** argv);
+int RunMakeSampleCommand(int argc, char** argv);
+
+// The subcommands, in the order the help lists them. A command is one entry here: its name, its
+// arguments as the usage shows them, what it does, and the function that runs it from the
+// program's arguments (argv[1] is the command's name).
+struct Subcommand {
+    std::string_view name;
+    std::string_view synopsis;
+    std::string_view summary;
+    int (*run)(int argc, char** argv);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"render", R"([--game-dir DIR] [--bg "bg,M,X,Y"] [--dialogue "C,I,NAME,TEXT"] --out FILE)",
+     "draws a scene to FILE.png or FILE.rgb565 and prints the commands rebuilt from it", RunRenderCommand},
+    {"storyboard", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] --out FOLDER",
+     "draws every scene of a script into FOLDER, with a contact sheet index.html", RunStoryboardCommand},
+    {"find-game", "[--verbose]", "prints the game folder that the Wine registry names", RunFindGameCommand},
+    {"make-sample", "DIR", "writes a sample game folder", RunMakeSampleCommand},
+};
+
+constexpr Subcommand kWindow{"", "[--game-dir DIR]", "opens the editor window", nullptr};
+
+const Subcommand& EntryOf(std::string_view name)
+{
+    for (const Subcommand& command : kSubcommands)
+        if (command.name == name) return command;
+    return kWindow;
+}
+
+std::string UsageLine(const Subcommand& command)
+{
+    return CommandName(command.name) + " " + std::string(command.synopsis);
+}
 
 // Qt's own notes (a missing XDG_RUNTIME_DIR on a headless machine, say) are not the
 // program's messages; only warnings that matter reach stderr.
@@ -43,105 +62,159 @@ void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
     std::cerr << message.toStdString() << '\n';
 }
 
-void SetUpApplication()
-{
-    QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
-}
-
-// Runs a command's body; an Error becomes its message on stderr and exit status 1.
-template <typename Body>
-int Guarded(Body body)
-{
-    const std::optional<std::string> failure = FailureOf(body);
-    if (!failure) return 0;
-    std::cerr << *failure << '\n';
-    return 1;
-}
-
-QString Required(const QCommandLineParser& parser, const QString& option)
-{
-    if (!parser.isSet(option)) {
-        std::cerr << "pellomir: --" << option.toStdString() << " is required\n" << kUsage;
-        std::exit(2);
-    }
-    return parser.value(option);
-}
+constexpr OptionSpec kRenderOptions[] = {
+    kGameDirOption,
+    {"bg", R"("bg,M,X,Y")", "the background command: the listed map whose name starts with M, the view point X,Y"},
+    {"dialogue", R"("C,I,NAME,TEXT")",
+     "the dialogue command: character C, image I, the name and the text (</n> breaks a line)"},
+    {"out", "FILE", "the picture: FILE.png (the commands in its text chunks) or FILE.rgb565 (the raw surface)"},
+};
 
 int RunRenderCommand(int argc, char** argv)
 {
-    // Rendering never needs a display; the offscreen platform still has the fonts.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    SetUpApplication();
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Renders the scene of a background and a dialogue command."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("render"), QStringLiteral("the command"));
-    parser.addOptions({
-        {QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")},
-        {QStringLiteral("bg"), QStringLiteral("Background command bg,MAP,X,Y."), QStringLiteral("COMMAND")},
-        {QStringLiteral("dialogue"), QStringLiteral("Dialogue command CHARA,IMAGE,NAME,TEXT."), QStringLiteral("COMMAND")},
-        {QStringLiteral("out"), QStringLiteral("Output file, .png or .rgb565."), QStringLiteral("FILE")},
-    });
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1) parser.showHelp(2);
-
-    RenderRequest request;
-    request.out = Required(parser, QStringLiteral("out")).toStdString();
-    request.executableFolder = ExecutableFolder();
-    if (parser.isSet(QStringLiteral("bg"))) request.bg = parser.value(QStringLiteral("bg")).toStdString();
-    if (parser.isSet(QStringLiteral("dialogue")))
-        request.dialogue = parser.value(QStringLiteral("dialogue")).toStdString();
-    return Guarded([&] {
-        request.gameDir = CommandLineGameDir(parser);
+    static constexpr CommandSpec spec{"render", kRenderOptions, {}, Application::Offscreen};
+    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+        RenderRequest request;
+        request.out = arguments.Required("out");
+        request.bg = arguments.Value("bg");
+        request.dialogue = arguments.Value("dialogue");
+        request.executableFolder = ExecutableFolder();
+        request.gameDir = CommandLineGameDir(arguments.NotEmpty("game-dir"));
         RunRender(request, std::cout);
+        return 0;
     });
 }
 
-int RunMakeSample(int argc, char** argv)
+constexpr OptionSpec kFindGameOptions[] = {
+    {"verbose", "",
+     "tells on stderr how the search went: the prefix, the registry view, the Windows folder the game's "
+     "key names and the Linux folder that became"},
+};
+
+int RunFindGameCommand(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SetUpApplication();
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes a sample game folder."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("make-sample"), QStringLiteral("the command"));
-    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The folder to write."));
-    parser.process(app);
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 2) parser.showHelp(2);
-    const std::string folder = arguments[1].toStdString();
-    return Guarded([&] {
+    static constexpr CommandSpec spec{"find-game", kFindGameOptions, {}};
+    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+        std::vector<std::string> steps;
+        const bool verbose = arguments.Has("verbose");
+        const auto tell = [&] {
+            if (!verbose) return;
+            for (const std::string& step : steps) std::cerr << step << '\n';
+        };
+        try {
+            const std::string folder = GameDirFromRegistry(&steps);
+            tell();
+            std::cout << folder << '\n';
+        } catch (...) {
+            tell();
+            throw;
+        }
+        return 0;
+    });
+}
+
+int RunMakeSampleCommand(int argc, char** argv)
+{
+    static constexpr std::string_view operands[] = {"DIR"};
+    static constexpr CommandSpec spec{"make-sample", {}, operands};
+    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+        const std::string& folder = arguments.operands[0];
+        if (folder.empty()) throw UsageError("DIR must not be empty");
         WriteSampleGame(folder);
         std::cout << "Sample game written to " << folder << '\n';
+        return 0;
     });
 }
 
-int RunFindGame(int argc, char** argv)
+// Options of Qt's own that a Qt program takes ("-style fusion"); the window hands them on.
+constexpr OptionSpec kToolkitOptions[] = {
+    {"platform", "NAME", ""},   {"platformpluginpath", "PATH", ""}, {"platformtheme", "NAME", ""},
+    {"plugin", "NAME", ""},     {"qwindowgeometry", "GEOMETRY", ""}, {"qwindowicon", "ICON", ""},
+    {"qwindowtitle", "TITLE", ""}, {"session", "ID", ""},            {"display", "DISPLAY", ""},
+    {"geometry", "GEOMETRY", ""}, {"style", "STYLE", ""},            {"stylesheet", "FILE", ""},
+    {"reverse", "", ""},        {"widgetcount", "", ""},
+};
+
+constexpr OptionSpec kWindowOptions[] = {kGameDirOption};
+
+int RunWindow(int argc, char** argv, WindowCommand runWindow)
 {
-    QCoreApplication app(argc, argv);
-    SetUpApplication();
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Prints the game folder that the Wine registry names."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("find-game"), QStringLiteral("the command"));
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1) parser.showHelp(2);
-    return Guarded([&] { std::cout << GameDirFromRegistry() << '\n'; });
+    static constexpr CommandSpec spec{"", kWindowOptions, {}, Application::None, kToolkitOptions};
+    Arguments arguments;
+    try {
+        arguments = ParseArguments(spec, std::span<char* const>(argv, static_cast<size_t>(argc)).subspan(1));
+    } catch (const UsageError& error) {
+        return ReportUsageError("", error.what());
+    }
+    if (arguments.help) return PrintToStdout("", GeneralHelp());
+    if (arguments.version) return PrintToStdout("", VersionText());
+    return Guarded("", [&] {
+        WindowOptions options;
+        options.gameDir = arguments.NotEmpty("game-dir");
+        options.toolkitArguments.emplace_back(argc > 0 ? argv[0] : "pellomir");
+        options.toolkitArguments.insert(options.toolkitArguments.end(), arguments.toolkit.begin(),
+                                        arguments.toolkit.end());
+        return runWindow(options);
+    });
 }
 
 }  // namespace
 
+std::string GeneralHelp()
+{
+    std::string text = "Usage:\n";
+    const auto add = [&](const Subcommand& command) {
+        text += "  " + UsageLine(command) + "\n      " + std::string(command.summary) + "\n";
+    };
+    add(kWindow);
+    for (const Subcommand& command : kSubcommands) add(command);
+    text += "  pellomir --help | --version\n"
+            "      prints this help or the version\n"
+            "\n"
+            "The game folder is --game-dir DIR, else $PELLOMIR_GAME_DIR, else the one that the Wine registry\n"
+            "of $WINEPREFIX (else ~/.wine) names. Only the window needs a display.\n"
+            "'pellomir COMMAND --help' describes a command's options.\n"
+            "Exit status: 0 done, 1 failed, 2 a mistake in the arguments.\n";
+    return text;
+}
+
+std::string CommandHelp(const CommandSpec& spec)
+{
+    const Subcommand& command = EntryOf(spec.name);
+    if (&command == &kWindow) return GeneralHelp();
+    std::string text = "Usage: " + UsageLine(command) + "\n";
+    std::string summary(command.summary);
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    text += summary + ".\n\nOptions:\n";
+    struct Row { std::string left; std::string_view help; };
+    std::vector<Row> rows;
+    for (const OptionSpec& option : spec.options)
+        rows.push_back({"--" + std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value)),
+                        option.help});
+    rows.push_back({"-h, --help", "prints this help"});
+    rows.push_back({"-v, --version", "prints the version"});
+    size_t width = 0;
+    for (const Row& row : rows) width = std::max(width, row.left.size());
+    for (const Row& row : rows)
+        text += "  " + row.left + std::string(width - row.left.size() + 2, ' ') + std::string(row.help) + "\n";
+    return text;
+}
+
+std::string VersionText()
+{
+    return "pellomir " PELLOMIR_VERSION "\n";
+}
+
 int RunCommandLine(int argc, char** argv, WindowCommand runWindow)
 {
     qInstallMessageHandler(QuietQtNotes);
-    const char* command = argc > 1 ? argv[1] : "";
-    if (std::strcmp(command, "render") == 0) return RunRenderCommand(argc, argv);
-    if (std::strcmp(command, "storyboard") == 0) return RunStoryboardCommand(argc, argv);
-    if (std::strcmp(command, "make-sample") == 0) return RunMakeSample(argc, argv);
-    if (std::strcmp(command, "find-game") == 0) return RunFindGame(argc, argv);
-    return runWindow(argc, argv, kUsage);
+    QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
+    if (argc > 1) {
+        const Subcommand& command = EntryOf(argv[1]);
+        if (command.run != nullptr) return command.run(argc, argv);
+    }
+    return RunWindow(argc, argv, runWindow);
 }
 
 }  // namespace pellomir

@@ -1,11 +1,14 @@
-// The command line: `render`, `storyboard`, `make-sample`, `find-game`, --help and --version;
-// everything else is the editor window's, which the caller supplies, so that the command line
-// links no widget.
+// The command line: one table of subcommands (render, storyboard, find-game, make-sample) with the
+// usage text, --help and --version; everything else is the editor window's, which the caller
+// supplies, so that the command line links no widget.
 #pragma once
+
+#include "app/scene/WindowOptions.h"
 
 namespace pellomir {
 
-using WindowCommand = int (*)(int argc, char** argv, const char* usage);
+// Shows the window until it is closed; returns the exit status.
+using WindowCommand = int (*)(const WindowOptions& options);
 
 int RunCommandLine(int argc, char** argv, WindowCommand runWindow);
 

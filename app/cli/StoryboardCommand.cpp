@@ -1,9 +1,5 @@
 #include "app/cli/StoryboardCommand.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QGuiApplication>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +14,7 @@
 #include "app/cli/ContactSheet.h"
 #include "app/scene/GameFolderArgument.h"
 #include "app/cli/PictureQueue.h"
+#include "app/cli/Subcommand.h"
 #include "app/scene/Preview.h"
 #include "app/scene/SceneInputs.h"
 #include "platform/Directory.h"
@@ -25,6 +22,7 @@
 #include "platform/Executable.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
+#include "platform/Text.h"
 #include "scenario/Scenario.h"
 
 namespace pellomir {
@@ -273,55 +271,31 @@ std::string StoryboardSummary(const StoryboardResult& result, const std::string&
 
 int RunStoryboardCommand(int argc, char** argv)
 {
-    // Drawing never needs a display; the offscreen platform still has the fonts.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Draws every scene of a script: one PNG per background or "
-                                                    "dialogue line, and index.html to page through them."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("storyboard"), QStringLiteral("the command"));
-    parser.addPositionalArgument(QStringLiteral("SCRIPT"), QStringLiteral("The script, Shift-JIS or UTF-8 text."));
-    parser.addOptions({
-        {QStringLiteral("game-dir"), QStringLiteral("The game folder (else the one the Wine registry names)."),
-         QStringLiteral("DIR")},
-        {QStringLiteral("out"), QStringLiteral("The folder for the pictures and index.html."),
-         QStringLiteral("FOLDER")},
-        {QStringLiteral("encoding"), QStringLiteral("The script's encoding, sjis or utf8 (detected when left out)."),
-         QStringLiteral("ENCODING")},
-    });
-    parser.process(app);
-
-    const auto usageError = [&](const std::string& message) {
-        std::cerr << "pellomir storyboard: " << message << '\n' << parser.helpText().toStdString();
-        return 2;
+    static constexpr OptionSpec options[] = {
+        kGameDirOption,
+        {"encoding", "sjis|utf8", "the script's encoding (detected when left out)"},
+        {"out", "FOLDER", "the folder for the pictures and index.html (made when missing)"},
     };
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 2) return usageError("give one SCRIPT");
-    StoryboardRequest request;
-    request.script = arguments[1].toStdString();
-    if (!parser.isSet(QStringLiteral("out"))) return usageError("--out is required");
-    request.outFolder = parser.value(QStringLiteral("out")).toStdString();
-    if (parser.isSet(QStringLiteral("encoding"))) {
-        const QString encoding = parser.value(QStringLiteral("encoding")).toLower();
-        if (encoding == QStringLiteral("sjis")) request.encoding = ScriptEncoding::ShiftJis;
-        else if (encoding == QStringLiteral("utf8")) request.encoding = ScriptEncoding::Utf8;
-        else return usageError("--encoding is sjis or utf8");
-    }
-    request.executableFolder = ExecutableFolder();
-    request.progress = ::isatty(STDERR_FILENO) == 1;
-
-    int status = 1;
-    const std::optional<std::string> failure = FailureOf([&] {
-        request.gameDir = CommandLineGameDir(parser);
+    static constexpr std::string_view operands[] = {"SCRIPT"};
+    static constexpr CommandSpec spec{"storyboard", options, operands, Application::Offscreen};
+    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+        StoryboardRequest request;
+        request.script = arguments.operands[0];
+        request.outFolder = arguments.Required("out");
+        if (const std::optional<std::string> encoding = arguments.Value("encoding")) {
+            const std::string lower = LowerAscii(*encoding);
+            if (lower == "sjis") request.encoding = ScriptEncoding::ShiftJis;
+            else if (lower == "utf8") request.encoding = ScriptEncoding::Utf8;
+            else throw UsageError("--encoding is sjis or utf8");
+        }
+        const std::optional<std::string> gameDir = arguments.NotEmpty("game-dir");
+        request.executableFolder = ExecutableFolder();
+        request.progress = ::isatty(STDERR_FILENO) == 1;
+        request.gameDir = CommandLineGameDir(gameDir);
         const StoryboardResult result = RunStoryboard(request, std::cerr);
         std::cerr << StoryboardSummary(result, request.outFolder) << '\n';
-        status = result.failed > 0 ? 1 : 0;
+        return result.failed > 0 ? 1 : 0;
     });
-    if (failure) std::cerr << *failure << '\n';
-    return status;
 }
 
 }  // namespace pellomir

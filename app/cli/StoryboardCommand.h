@@ -20,8 +20,6 @@
 
 #include "app/scene/ScriptReader.h"
 
-class QCommandLineParser;
-
 namespace pellomir {
 
 struct StoryboardRequest {

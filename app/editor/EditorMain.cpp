@@ -1,12 +1,15 @@
 #include "app/editor/EditorMain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
 #include <QPixmap>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/editor/ErrorBox.h"
 #include "app/editor/GameFileDialog.h"
@@ -26,11 +29,55 @@ namespace pellomir {
 namespace {
 
 // Without a display Qt would end the process with a note of its own; say what to do instead.
-bool HasDisplay()
+bool HasDisplay(const WindowOptions& options)
 {
+    for (const std::string& argument : options.toolkitArguments)
+        if (argument == "-platform" || argument.starts_with("-platform=")) return true;
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+// While the application connects to the display. Qt ends the process (abort) when it cannot
+// connect; the program says so in one line instead and exits 1. The platform's own notes on the
+// way are held back, and passed on once the connection stands.
+class DisplayConnection {
+public:
+    DisplayConnection() { previous_ = qInstallMessageHandler(&DisplayConnection::Note); }
+    ~DisplayConnection()
+    {
+        qInstallMessageHandler(previous_);
+        for (const Held& note : held_) previous_(note.type, QMessageLogContext(), note.message);
+        held_.clear();
+    }
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QString message;
+    };
+
+    static void Note(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtFatalMsg) {
+            const QByteArray x11 = qgetenv("DISPLAY");
+            const QByteArray display = x11.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : x11;
+            std::cerr << "pellomir: cannot connect to the display " << display.toStdString()
+                      << "; `pellomir render` draws a scene to a file without one.\n";
+            std::_Exit(1);
+        }
+        if (type == QtDebugMsg || type == QtInfoMsg) return;
+        if (context.category != nullptr && QByteArray(context.category).startsWith("qt.qpa")) {
+            held_.push_back({type, message});
+            return;
+        }
+        if (previous_ != nullptr) previous_(type, context, message);
+    }
+
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline std::vector<Held> held_;
+};
 
 // The scenario data as the program starts it, before the window: an "npcdef.txt" beside the
 // program that cannot be read is reported, and the built-in table serves instead.
@@ -46,15 +93,25 @@ std::unique_ptr<Scenario> StartScenario(const std::string& gamePath)
 
 }  // namespace
 
-int RunEditorWindow(int argc, char** argv, const char* usage)
+int RunEditorWindow(const WindowOptions& options)
 {
-    if (!HasDisplay()) {
+    if (!HasDisplay(options)) {
         std::cerr << "pellomir: no display to show the window on (DISPLAY is not set); "
                      "`pellomir render` draws a scene to a file without one.\n";
         return 1;
     }
+    // The application keeps pointers into these for its whole life.
+    std::vector<std::string> arguments = options.toolkitArguments;
+    if (arguments.empty()) arguments.emplace_back("pellomir");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(arguments.size());
+
     // The application comes first: the game folder search may ask with a dialog.
-    QApplication app(argc, argv);
+    std::optional<DisplayConnection> connecting(std::in_place);
+    QApplication app(argc, argv.data());
+    connecting.reset();
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
     // Drop-down lists, the game file question and message boxes in the window's face and style
@@ -67,21 +124,14 @@ int RunEditorWindow(int argc, char** argv, const char* usage)
     // plug-in whether it can read it, which loads them all.
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/pellomir.png"), "PNG")));
     QApplication::setDesktopFileName(QStringLiteral("pellomir"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(usage));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption({QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")});
-    parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::cerr << "pellomir: unknown command " << parser.positionalArguments().first().toStdString() << '\n'
-                  << usage;
-        return 2;
-    }
+
     // Each caller searches anew: the scenario data for its image catalogue, the window for its
-    // map list. --game-dir answers both without a question.
-    const bool given = parser.isSet(QStringLiteral("game-dir"));
-    const std::string gameDir = given ? GameDirArgument(parser.value(QStringLiteral("game-dir"))) : std::string();
+    // map list. A folder given (--game-dir, else $PELLOMIR_GAME_DIR) answers both without a
+    // question; one that does not exist is said once, and the window goes on without a folder.
+    const std::optional<GivenGameDir> given = GameDirGiven(options.gameDir);
+    const std::optional<std::string> problem = given ? GameDirProblem(*given) : std::nullopt;
+    if (problem) ShowErrorBox(nullptr, QString::fromStdString(WithFullStop(*problem)));
+    const std::string gameDir = given && !problem ? GameDirArgument(QString::fromStdString(given->folder)) : "";
     const TfrmEditor::GamePathSearch findGamePath = [&]() -> std::string {
         if (given) return gameDir;
         GameFileDialog dialog;
@@ -99,6 +149,5 @@ int RunEditorWindow(int argc, char** argv, const char* usage)
     scenario.reset();
     return status;
 }
-
 
 }  // namespace pellomir

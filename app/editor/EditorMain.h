@@ -2,9 +2,11 @@
 // scenario data and the window, until the window is closed.
 #pragma once
 
+#include "app/scene/WindowOptions.h"
+
 namespace pellomir {
 
-// `usage` is the command line's help text. Returns the exit status.
-int RunEditorWindow(int argc, char** argv, const char* usage);
+// Returns the exit status: 1 when there is no display to show the window on.
+int RunEditorWindow(const WindowOptions& options);
 
 }  // namespace pellomir

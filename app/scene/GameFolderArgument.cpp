@@ -2,31 +2,79 @@
 
 #include <QCommandLineParser>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/Error.h"
+#include "platform/WinePrefix.h"
 #include "scenario/FindGamePath.h"
 
 namespace pellomir {
 
-std::string GameDirArgument(const QString& dir)
+namespace {
+
+std::string WithSlash(std::string folder)
 {
-    std::string folder = dir.toStdString();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 
-std::string GameDirFromRegistry()
+}  // namespace
+
+std::optional<GivenGameDir> GameDirGiven(const std::optional<std::string>& option)
 {
-    const std::string folder = FindGamePath(*OpenWineRegistry(), nullptr);
-    if (folder.empty())
-        throw Error("the Wine registry (of $WINEPREFIX, else ~/.wine) names no existing game folder; "
-                    "give it with --game-dir DIR");
-    return folder;
+    if (option) return GivenGameDir{*option, false};
+    if (const char* environment = std::getenv("PELLOMIR_GAME_DIR"); environment != nullptr && *environment != '\0')
+        return GivenGameDir{environment, true};
+    return std::nullopt;
+}
+
+std::optional<std::string> GameDirProblem(const GivenGameDir& given)
+{
+    struct stat status {};
+    const std::string named = "the game folder " + given.folder + (given.fromEnvironment ? " (PELLOMIR_GAME_DIR)" : "");
+    if (::stat(given.folder.c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return named + " does not exist";
+        return "cannot open " + named + ": " + std::strerror(error);
+    }
+    if (!S_ISDIR(status.st_mode)) return named + " is not a folder";
+    return std::nullopt;
+}
+
+std::string GameDirArgument(const QString& dir)
+{
+    return WithSlash(dir.toStdString());
+}
+
+std::string GameDirFromRegistry(std::vector<std::string>* steps)
+{
+    GameFolderTrace trace = TraceGamePath(WinePrefixFolder());
+    if (steps != nullptr) {
+        *steps = std::move(trace.steps);
+        const char* prefix = std::getenv("WINEPREFIX");
+        if (!steps->empty()) steps->front() += prefix != nullptr && *prefix != '\0' ? " ($WINEPREFIX)" : " (~/.wine)";
+    }
+    if (trace.folder.empty())
+        throw Error("the Wine registry names no existing game folder; give it with --game-dir DIR: " + trace.failure);
+    return trace.folder;
+}
+
+std::string CommandLineGameDir(const std::optional<std::string>& option)
+{
+    const std::optional<GivenGameDir> given = GameDirGiven(option);
+    if (!given) return GameDirFromRegistry();
+    if (const std::optional<std::string> problem = GameDirProblem(*given)) throw Error(*problem);
+    return WithSlash(given->folder);
 }
 
 std::string CommandLineGameDir(const QCommandLineParser& parser)
 {
     const QString option = QStringLiteral("game-dir");
-    return parser.isSet(option) ? GameDirArgument(parser.value(option)) : GameDirFromRegistry();
+    return CommandLineGameDir(parser.isSet(option) ? std::optional(parser.value(option).toStdString()) : std::nullopt);
 }
 
 }  // namespace pellomir

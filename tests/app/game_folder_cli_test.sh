@@ -37,11 +37,87 @@ grep -q 'names no existing game folder; give it with --game-dir DIR' "$work/err"
 [ -e "$work/none.png" ] && fail "render without a game wrote a picture"
 WINEPREFIX="$work/empty" timeout 60 "$pellomir" find-game >/dev/null 2>&1 && fail "find-game found a game in an empty prefix"
 
+# find-game --verbose tells each step on stderr, and stdout still holds the folder alone.
+drive="$(realpath "$work/drive_c")/"
+out=$(WINEPREFIX="$prefix" timeout 60 "$pellomir" find-game --verbose 2>"$work/err")
+[ "$out" = "$game" ] || fail "find-game --verbose printed '$out'"
+printf '%s\n' "Wine prefix: $prefix/ (\$WINEPREFIX)" \
+  "registry: $prefix/system.reg, a 64-bit prefix, read through Software\\Wow6432Node, as a 32-bit program sees SOFTWARE" \
+  "game key: HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephtor\\Orlavane names C:\\ゲーム\\オルラヴェイン\\" \
+  "drive C: $prefix/dosdevices/c: -> $drive" "Linux folder: $game" >"$work/want"
+diff "$work/want" "$work/err" >/dev/null || fail "find-game --verbose told: $(cat "$work/err")"
+
+# Each way the search fails has its own message, alone or after the steps --verbose tells.
+mkdir -p "$work/home" "$work/nolink/dosdevices" "$work/moved/dosdevices" "$work/moved-drive"
+cp "$fixture" "$work/nolink/system.reg"
+cp "$fixture" "$work/moved/system.reg"
+ln -s "$work/moved-drive" "$work/moved/dosdevices/c:"
+moved="$(realpath "$work/moved-drive")/"
+where="(a 64-bit prefix, read through Software\\Wow6432Node), the game's key names C:\\ゲーム\\オルラヴェイン\\"
+while IFS='|' read -r environment verbose message; do
+  env -u WINEPREFIX "$environment" timeout 60 "$pellomir" find-game $verbose >"$work/out" 2>"$work/err"
+  status=$?
+  [ $status -eq 1 ] && [ ! -s "$work/out" ] || fail "find-game $environment: status $status, stdout $(cat "$work/out")"
+  [ "$(tail -n 1 "$work/err")" = "the Wine registry names no existing game folder; give it with --game-dir DIR: $message" ] ||
+    fail "find-game $environment $verbose said: $(cat "$work/err")"
+  if [ -n "$verbose" ]; then
+    head -n 1 "$work/err" | grep -q '^Wine prefix: ' || fail "find-game --verbose did not name the prefix: $(cat "$work/err")"
+  else
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "find-game without --verbose said more than its message: $(cat "$work/err")"
+  fi
+done <<CASES
+HOME=$work/home||the Wine prefix $work/home/.wine/ has no system.reg
+HOME=$work/home|--verbose|the Wine prefix $work/home/.wine/ has no system.reg
+WINEPREFIX=$work/nolink||in the Wine prefix $work/nolink/ $where, but drive C: has no link $work/nolink/dosdevices/c:
+WINEPREFIX=$work/moved|--verbose|in the Wine prefix $work/moved/ $where, which is ${moved}ゲーム/オルラヴェイン/, a folder that does not exist ($moved holds no folder ゲーム)
+CASES
+
 # The window with --game-dir asks nobody, whatever the registry says: it shows itself and, told to,
 # quits once painted (a question would wait until the timeout).
 WINEPREFIX="$work/empty" PELLOMIR_QUIT_WHEN_SHOWN=1 timeout 60 "$pellomir" --game-dir "$game" </dev/null \
   >"$work/out" 2>"$work/err" || fail "the window with --game-dir did not come up by itself: $(cat "$work/err")"
 grep -q '^shown ' "$work/out" || fail "the window with --game-dir was not shown"
+
+# $PELLOMIR_GAME_DIR names the window's folder as --game-dir does, and comes before the registry.
+WINEPREFIX="$work/empty" PELLOMIR_GAME_DIR="$game" PELLOMIR_QUIT_WHEN_SHOWN=1 timeout 60 "$pellomir" </dev/null \
+  >"$work/out" 2>"$work/err" || fail "the window with PELLOMIR_GAME_DIR did not come up by itself: $(cat "$work/err")"
+grep -q '^shown ' "$work/out" || fail "the window with PELLOMIR_GAME_DIR was not shown"
+
+# A folder that does not exist is said once at the start, in a message box, and the window comes
+# up without a folder. Answering the box needs a real X server.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  display=:$((100 + RANDOM % 800))
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  sleep 1
+  # On X11 Qt talks to D-Bus, whose library keeps a buffer to the end: not the program's leak.
+  printf 'leak:libfontconfig\nleak:libdbus-1\n' >"$work/lsan.supp"
+  env -u QT_QPA_PLATFORM DISPLAY=$display WINEPREFIX="$work/empty" PELLOMIR_QUIT_WHEN_SHOWN=1 \
+    LSAN_OPTIONS="suppressions=$work/lsan.supp" \
+    timeout 60 "$pellomir" --game-dir "$work/no-such-game" </dev/null >"$work/out" 2>"$work/err" &
+  window=$!
+  boxes=0
+  for _ in $(seq 150); do
+    kill -0 "$window" 2>/dev/null || break
+    box=""
+    for id in $(DISPLAY=$display xdotool search --onlyvisible --name '^Pellomir$' 2>/dev/null); do
+      DISPLAY=$display xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && box=$id
+    done
+    if [ -n "$box" ]; then
+      boxes=$((boxes + 1))
+      DISPLAY=$display xdotool key --window "$box" Return 2>/dev/null
+      sleep 1
+    fi
+    sleep 0.2
+  done
+  wait "$window"
+  status=$?
+  kill "$xvfb" 2>/dev/null
+  [ $status -eq 0 ] && grep -q '^shown ' "$work/out" || fail "the window with a missing folder: status $status, $(cat "$work/err")"
+  [ $boxes -eq 1 ] || fail "the window with a missing folder showed $boxes message boxes"
+else
+  echo "skipped: the window with a missing game folder (needs Xvfb and xdotool)"
+fi
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "game folder command line: all cases passed"
