@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/scene/Commands.h"
+#include "app/scene/ControlPictures.h"
 #include "app/cli/ContactSheet.h"
 #include "app/scene/ScriptReader.h"
 #include "platform/Error.h"
@@ -30,6 +31,18 @@ void CheckEscaped(const std::string& text)
     for (const char c : html) {
         Check(c != '<' && c != '>' && c != '"' && c != '\'');
         Check((static_cast<uint8_t>(c) >= 0x20 || c == '\t') && c != 0x7F);
+    }
+}
+
+// What reaches a terminal: valid UTF-8 without a C0 control but tab, DEL or a C1 control.
+void CheckShown(const std::string& text)
+{
+    const std::string shown = ShowControlCharacters(text);
+    Check(IsValidUtf8(shown));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto b = static_cast<uint8_t>(shown[i]);
+        Check((b >= 0x20 || b == '\t') && b != 0x7F);
+        Check(b != 0xC2 || i + 1 == shown.size() || static_cast<uint8_t>(shown[i + 1]) >= 0xA0);
     }
 }
 
@@ -76,7 +89,8 @@ void ReadScript(const uint8_t* data, size_t size, ScriptEncoding encoding, size_
             }
         }
     } catch (const Error&) {
-        // a UTF-16 script is refused as a whole
+        // only a stream's read error ends a script early; a memory stream has none
+        Check(false);
     }
 }
 
@@ -94,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(IsValidUtf8(clean));
     Check(!IsValidUtf8(text) || clean == text);
     CheckEscaped(clean);
+    CheckShown(text);
     return 0;
 }

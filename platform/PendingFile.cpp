@@ -1,21 +1,18 @@
 #include "platform/PendingFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/Error.h"
+#include "platform/FileError.h"
 #include "platform/Format.h"
 #include "platform/Path.h"
 
 namespace pellomir {
-
-namespace {
-constexpr const char* CannotWrite = "cannot write %s";
-}
 
 PendingFile::PendingFile(std::string path) : path_(std::move(path))
 {
@@ -33,7 +30,7 @@ PendingFile::PendingFile(std::string path) : path_(std::move(path))
         }
         if (errno != EEXIST) break;
     }
-    throw Error(Format(CannotWrite, path_.c_str()));
+    throw CannotWrite(path_, errno);
 }
 
 PendingFile::~PendingFile()
@@ -43,8 +40,48 @@ PendingFile::~PendingFile()
 
 void PendingFile::Commit()
 {
-    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) throw Error(Format(CannotWrite, path_.c_str()));
+    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) throw CannotWrite(path_, errno);
     committed_ = true;
+}
+
+namespace {
+
+// Writes every byte to `fd` and closes it; raises with the reason of the first failure.
+void WriteAllAndClose(int fd, std::span<const uint8_t> bytes, const std::string& path)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            throw CannotWrite(path, error);
+        }
+        done += static_cast<size_t>(n);
+    }
+    // A file system that delays its write errors (NFS, a full disk with delayed allocation) reports
+    // them at the latest here.
+    if (::close(fd) != 0 && errno != EINTR) throw CannotWrite(path, errno);
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
+{
+    // A pipe or a device named as the file (/dev/stdout) is written into: renaming a file over
+    // it would replace the device node itself wherever the folder is writable.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) throw CannotWrite(path, errno);
+        return WriteAllAndClose(fd, bytes, path);
+    }
+    PendingFile file(path);
+    const int fd = ::open(file.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw CannotWrite(path, errno);
+    WriteAllAndClose(fd, bytes, path);
+    file.Commit();
 }
 
 }  // namespace pellomir

@@ -3,6 +3,8 @@
 // crash leaves at most the hidden temporary file, which the object removes when it can.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace pellomir {
@@ -10,7 +12,7 @@ namespace pellomir {
 class PendingFile {
 public:
     // Creates the empty temporary file ".NAME.PID-N.tmp" beside `path` (permissions as for any
-    // new file); raises "cannot write %s" with `path`.
+    // new file); raises "cannot write PATH: REASON" with `path`.
     explicit PendingFile(std::string path);
     ~PendingFile();  // removes the temporary file unless it was committed
     PendingFile(const PendingFile&) = delete;
@@ -20,7 +22,7 @@ public:
     const std::string& TempPath() const { return tempPath_; }
 
     // Renames the temporary file over `path`, replacing a file of that name; raises
-    // "cannot write %s" with `path`.
+    // "cannot write PATH: REASON" with `path`.
     void Commit();
 
 private:
@@ -28,5 +30,10 @@ private:
     std::string tempPath_;
     bool committed_ = false;
 };
+
+// Writes `bytes` to `path` through a PendingFile: the file appears complete or not at all. A
+// FIFO or a character device of that name (/dev/stdout) is written into instead. Raises
+// "cannot write PATH: REASON" (a missing folder, no permission, a full disk).
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace pellomir

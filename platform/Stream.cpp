@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "platform/Error.h"
+#include "platform/FileError.h"
 #include "platform/Format.h"
 
 namespace pellomir {
@@ -76,20 +80,63 @@ void MemoryStream::Write(const void* buffer, size_t count)
     position_ = static_cast<int64_t>(end);
 }
 
-FileStream::FileStream(const std::string& fileName, Share sharing)
+namespace {
+
+// Takes the shared lock, waiting up to kShareWaitMilliseconds for a writer's exclusive lock to
+// go: a writer replaces a file in moments, and a reader that came a moment too early should not
+// fail for it.
+bool LockShared(int fd)
+{
+    int waited = 0;
+    for (int pause = 1;; pause = std::min(pause * 2, 50)) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (waited >= kShareWaitMilliseconds) return false;
+        const int step = std::min(pause, kShareWaitMilliseconds - waited);
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+        waited += step;
+    }
+}
+
+// What a descriptor gives until its end, for the streams that cannot be read twice.
+std::unique_ptr<MemoryStream> ReadToEnd(int fd, const std::string& name)
+{
+    auto stream = std::make_unique<MemoryStream>();
+    std::vector<uint8_t> chunk(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw CannotRead(name, errno);
+        }
+        stream->Write(chunk.data(), static_cast<size_t>(n));
+    }
+    stream->SetPosition(0);
+    return stream;
+}
+
+}  // namespace
+
+FileStream::FileStream(const std::string& fileName, Share /*sharing*/)
 {
     // O_NONBLOCK keeps a FIFO given as a file name from blocking the open; it has no effect on
-    // the regular files that alone are accepted.
+    // the regular files that alone are accepted. Both sharing values take the same lock (see
+    // Share).
     fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    const bool opened = fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)
-        && ::flock(fd_, (sharing == ShareExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    const bool opened = fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && LockShared(fd_);
     if (!opened) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         throw Error(Format(messages::FileOpen, fileName.c_str()));
     }
     size_ = info.st_size;
+}
+
+FileStream::FileStream(int fd, int64_t size, std::string documentName)
+    : fd_(fd), size_(size), documentName_(std::move(documentName))
+{
 }
 
 FileStream::~FileStream()
@@ -104,11 +151,35 @@ size_t FileStream::Read(void* buffer, size_t count)
     while (done < count) {
         const ssize_t n = ::pread(fd_, out + done, count - done, position_);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && !documentName_.empty()) throw CannotRead(documentName_, errno);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
         position_ += n;
     }
     return done;
+}
+
+std::unique_ptr<Stream> OpenDocument(const std::string& path)
+{
+    if (path == "-") return ReadToEnd(STDIN_FILENO, "standard input");
+    // No O_NONBLOCK: a FIFO waits for its writer, as it does for any Unix program.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw CannotRead(path, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        throw CannotRead(path, error);
+    }
+    if (S_ISREG(info.st_mode)) return std::unique_ptr<Stream>(new FileStream(fd, info.st_size, path));
+    try {
+        std::unique_ptr<Stream> stream = ReadToEnd(fd, path);
+        ::close(fd);
+        return stream;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
 }
 
 void FileStream::SetPosition(int64_t position)

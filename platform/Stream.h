@@ -56,19 +56,24 @@ private:
     int64_t position_ = 0;
 };
 
-// How a file is shared with other processes while it is open for reading.
+// How a file is shared with other processes while it is open for reading: the two values the game
+// data loaders name (archives ShareExclusive, maps ShareRead).
 // Linux has no mandatory share modes, so both map onto advisory flock() locks that cooperating
-// processes honour: ShareExclusive takes an exclusive lock (fails while anyone else holds a lock
-// on the file), ShareRead a shared one (fails while someone holds the exclusive lock). The lock
-// is tried without waiting, and the file itself is always opened read-only.
+// processes honour, chosen so that readers of this program never fail because another reader has
+// the file: a window, a storyboard and a check run side by side on one game. Both values take a
+// shared lock, which any number of readers hold at once; only a writer holding the exclusive
+// lock keeps a reader out, and the reader waits a moment for it before it gives up. The file
+// itself is always opened read-only. Wine takes no such locks, so a running game never blocks.
 enum class Share { ShareExclusive, ShareRead };
 using enum Share;
+
+// How long an open waits for a writer's exclusive lock to go before it fails.
+inline constexpr int kShareWaitMilliseconds = 500;
 
 class FileStream final : public Stream {
 public:
     // Fails with "ファイル %s は開けません" (the name as passed) when the file is missing, is not
-    // a regular file (a directory, a FIFO, a device), cannot be opened or is locked against the
-    // requested sharing.
+    // a regular file (a directory, a FIFO, a device), cannot be opened or stays locked by a writer.
     FileStream(const std::string& fileName, Share sharing);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
@@ -80,10 +85,23 @@ public:
     void SetPosition(int64_t position) override;
 
 private:
+    friend std::unique_ptr<Stream> OpenDocument(const std::string& path);
+    FileStream(int fd, int64_t size, std::string documentName);
+
     int fd_ = -1;
     int64_t size_ = 0;
     int64_t position_ = 0;
+    // For a document (OpenDocument): a failed read raises "cannot read NAME: REASON" instead of
+    // reading short.
+    std::string documentName_;
 };
+
+// A file the user names to be read as a whole (a script), rather than a file of the game: "-" is
+// standard input. A regular file is read in place; anything else (standard input, a pipe, a
+// FIFO) is read to its end at once into memory, so the caller may read the stream more than once.
+// Every failure names the system's reason: "cannot read x.txt: Is a directory" ("standard input"
+// stands for "-").
+std::unique_ptr<Stream> OpenDocument(const std::string& path);
 
 // Reads a whole file into a memory stream positioned at 0 (the plain ".d2m" and ".dtx" loads).
 void ReadWholeFile(const std::string& fileName, Share sharing, MemoryStream& target);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -396,6 +398,44 @@ TEST_F(DtxFile, PlainFileCutInsideThePool)
         EXPECT_EQ(LoadMessage(dtx, Path(name)), ReadError) << name;
         EXPECT_EQ(dtx.ImageCount(), 2);
     }
+}
+
+// Two programs on one game (a window and a storyboard) read the same archives at the same moments:
+// neither may make the other fail.
+TEST_F(DtxFile, TwoProcessesLoadTheSameArchiveAtOnce)
+{
+    const DtxArchiveData a = SampleArchive(0x0105);
+    WriteFileBytes(Path("0382.dtx.zip"), PackBytes(WriteDtx(a)));
+    const std::string path = Path("0382.dtx.zip");
+    const auto loadMany = [&] {
+        int failures = 0;
+        for (int i = 0; i < 300; ++i) {
+            TDtx dtx;
+            failures += LoadMessage(dtx, path).empty() ? 0 : 1;
+        }
+        return failures;
+    };
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go;
+        ::close(start[1]);
+        const bool started = ::read(start[0], &go, 1) == 1;
+        ::_exit(started ? std::min(loadMany(), 100) : 101);
+    }
+    ::close(start[0]);
+    ASSERT_EQ(::write(start[1], "g", 1), 1);  // both begin together
+    ::close(start[1]);
+    EXPECT_EQ(loadMany(), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "loads that failed in the other process";
+    TDtx dtx;
+    dtx.LoadFromFile(path);
+    ExpectArchive(dtx, a);
 }
 
 }  // namespace

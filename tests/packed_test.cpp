@@ -271,8 +271,8 @@ TEST_F(PackedFileTest, MissingFileOrFolder)
     EXPECT_THROW(ReadPackedFile(folder, target, ShareExclusive), Error);
 }
 
-// Another open file description holds a lock, as a running game would; maps are read with
-// ShareRead and still open under a shared lock, archives with ShareExclusive and do not.
+// Another open file description holds a lock, as another process would: another reader's shared
+// lock lets both sharing values in, a writer's exclusive lock keeps both out (after a short wait).
 TEST_F(PackedFileTest, SharingAgainstAnotherHolder)
 {
     const Bytes data = Runs(1000, 8);
@@ -285,7 +285,7 @@ TEST_F(PackedFileTest, SharingAgainstAnotherHolder)
     };
     const Case cases[] = {
         {LOCK_SH, ShareRead, true},
-        {LOCK_SH, ShareExclusive, false},
+        {LOCK_SH, ShareExclusive, true},
         {LOCK_EX, ShareRead, false},
         {LOCK_EX, ShareExclusive, false},
     };

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "ErrorOf.h"
 #include "TempFolder.h"
@@ -58,14 +60,35 @@ TEST(PendingFile, CommitReplacesTheFileAndAnAbandonedOneLeavesNothing)
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
-TEST(PendingFile, FailuresNameTheFinalFile)
+TEST(PendingFile, FailuresNameTheFinalFileAndTheReason)
 {
     testing::TempFolder folder("pellomir-pending");
     EXPECT_EQ(testing::ErrorOf([&] { PendingFile(folder.Path() + "missing/x.png"); }),
-              "cannot write " + folder.Path() + "missing/x.png");
+              "cannot write " + folder.Path() + "missing/x.png: No such file or directory");
     fs::create_directories(folder.Path() + "taken.png");
     PendingFile file(folder.Path() + "taken.png");
-    EXPECT_EQ(testing::ErrorOf([&] { file.Commit(); }), "cannot write " + folder.Path() + "taken.png");
+    EXPECT_EQ(testing::ErrorOf([&] { file.Commit(); }), "cannot write " + folder.Path() + "taken.png: Is a directory");
+}
+
+TEST(PendingFile, WriteFileAtomically)
+{
+    testing::TempFolder folder("pellomir-pending");
+    const std::string path = folder.Path() + "out.rgb565";
+    std::ofstream(path) << "an old and longer content";
+    const std::vector<uint8_t> bytes = {'n', 'e', 'w', 0, 0xFF};
+    WriteFileAtomically(path, bytes);
+    EXPECT_EQ(Contents(path), std::string("new\0\xFF", 5));
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.rgb565"});
+
+    // A device is written into, never replaced: a full one fails with its reason.
+    if (fs::is_character_file("/dev/full")) {
+        EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically("/dev/full", bytes); }),
+                  "cannot write /dev/full: No space left on device");
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+    EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(folder.Path() + "no/out.png", bytes); }),
+              "cannot write " + folder.Path() + "no/out.png: No such file or directory");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.rgb565"});
 }
 
 }  // namespace

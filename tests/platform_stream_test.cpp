@@ -1,17 +1,22 @@
 // Byte streams over memory and files, and the bounded little-endian reader.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/ByteReader.h"
 #include "platform/Error.h"
 #include "platform/Stream.h"
 
+#include "StandardInputFrom.h"
 #include "TempFolder.h"
 
 namespace pellomir {
@@ -166,21 +171,100 @@ TEST_F(FileStreamTest, UnreadableFileFails)
     EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareRead); }), "ファイル " + file_ + " は開けません");
 }
 
+// Readers of this program share a file whatever value they name; only a writer's exclusive lock
+// keeps them out, and only for as long as it stays.
 TEST_F(FileStreamTest, SharingModes)
 {
     const std::string locked = "ファイル " + file_ + " は開けません";
+    struct Case {
+        int heldLock;  // by another open file description, as another process holds it
+        Share sharing;
+        bool opens;
+    } cases[] = {
+        {0, ShareRead, true},
+        {0, ShareExclusive, true},
+        {LOCK_SH, ShareRead, true},
+        {LOCK_SH, ShareExclusive, true},
+        {LOCK_EX, ShareRead, false},
+        {LOCK_EX, ShareExclusive, false},
+    };
+    for (const Case& c : cases) {
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (c.heldLock != 0) {
+            ASSERT_EQ(::flock(fd, c.heldLock | LOCK_NB), 0);
+        }
+        EXPECT_EQ(MessageOf([&] { FileStream s(file_, c.sharing); }), c.opens ? "" : locked)
+            << c.heldLock << " " << static_cast<int>(c.sharing);
+        ::close(fd);
+    }
+    // Two readers of this program at once, in either order of the two values.
     {
-        FileStream holder(file_, ShareRead);
+        FileStream archive(file_, ShareExclusive);
+        EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareExclusive); }), "");
         EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareRead); }), "");
-        EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareExclusive); }), locked);
+        // A reader's lock keeps a writer out.
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ::close(fd);
     }
-    {
-        FileStream holder(file_, ShareExclusive);
-        EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareRead); }), locked);
-        EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareExclusive); }), locked);
-    }
-    // Closing releases the lock.
+    // A writer that lets go within the wait lets the reader in.
+    const int writer = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kShareWaitMilliseconds / 5));
+        ::close(writer);
+    });
     EXPECT_EQ(MessageOf([&] { FileStream s(file_, ShareExclusive); }), "");
+    release.join();
+    // Closing releases the lock.
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+std::string ReadAllOf(Stream& stream)
+{
+    std::string bytes(static_cast<size_t>(stream.Size()), '\0');
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+TEST_F(FileStreamTest, DocumentsNameTheSystemsReason)
+{
+    const std::string missing = folder_ + "missing.txt";
+    EXPECT_EQ(MessageOf([&] { OpenDocument(missing); }), "cannot read " + missing + ": No such file or directory");
+    EXPECT_EQ(MessageOf([&] { OpenDocument(folder_); }), "cannot read " + folder_ + ": Is a directory");
+    EXPECT_EQ(MessageOf([&] { OpenDocument(file_ + "/x"); }), "cannot read " + file_ + "/x: Not a directory");
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(file_.c_str(), 0), 0);
+        EXPECT_EQ(MessageOf([&] { OpenDocument(file_); }), "cannot read " + file_ + ": Permission denied");
+        ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
+    }
+
+    // A regular file is read in place and can be read again.
+    const std::unique_ptr<Stream> document = OpenDocument(file_);
+    EXPECT_EQ(ReadAllOf(*document), "D2M data");
+    document->SetPosition(0);
+    EXPECT_EQ(ReadAllOf(*document), "D2M data");
+
+    // Standard input and a FIFO are read to their end once, and can then be read again too.
+    const std::string big(300 * 1024, 'x');
+    {
+        const testing::StandardInputFrom input("line 1\n" + big);
+        const std::unique_ptr<Stream> stdinDocument = OpenDocument("-");
+        EXPECT_EQ(stdinDocument->Size(), static_cast<int64_t>(7 + big.size()));
+        stdinDocument->SetPosition(0);
+        char first[6];
+        stdinDocument->ReadBuffer(first, 6);
+        EXPECT_EQ(std::string(first, 6), "line 1");
+    }
+    const std::string fifo = folder_ + "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "from a fifo"; });
+    const std::unique_ptr<Stream> fromFifo = OpenDocument(fifo);
+    writer.join();
+    EXPECT_EQ(ReadAllOf(*fromFifo), "from a fifo");
 }
 
 TEST_F(FileStreamTest, ReadWholeFile)

@@ -1,8 +1,11 @@
 #include "app/cli/ContactSheet.h"
 
+#include <cerrno>
 #include <cinttypes>
 
+#include "app/scene/ControlPictures.h"
 #include "platform/Error.h"
+#include "platform/FileError.h"
 #include "platform/Format.h"
 #include "platform/Path.h"
 
@@ -102,31 +105,21 @@ std::string SpeechHtml(const std::string& speaker, const std::string& speech)
     return "<p class=\"say\"><span class=\"who\">" + ShownText(speaker) + "</span>" + lines + "</p>\n";
 }
 
-void AppendUtf8(std::string& out, uint32_t code)
-{
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-}
-
 }  // namespace
 
 std::string EscapeHtml(const std::string& text)
 {
+    const std::string shown = ShowControlCharacters(text);
     std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        const auto b = static_cast<uint8_t>(c);
+    out.reserve(shown.size() + shown.size() / 8);
+    for (const char c : shown) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
-        default:
-            if (b < 0x20 && c != '\t') AppendUtf8(out, 0x2400 + b);
-            else if (b == 0x7F) AppendUtf8(out, 0x2421);
-            else out += c;
+        default: out += c;
         }
     }
     return out;
@@ -148,7 +141,7 @@ std::string Shortened(const std::string& text, size_t maxBytes)
 ContactSheet::ContactSheet(std::string path, const std::string& script) : file_(std::move(path))
 {
     out_.reset(std::fopen(file_.TempPath().c_str(), "wb"));
-    if (!out_) throw Error(Format("cannot write %s", file_.Path().c_str()));
+    if (!out_) throw CannotWrite(file_.Path(), errno);
     const std::string name = script.substr(ExtractFilePath(script).size());
     Write(Format(kHead, EscapeHtml("Storyboard: " + name).c_str()));
 }
@@ -157,8 +150,9 @@ ContactSheet::~ContactSheet() = default;
 
 void ContactSheet::Write(const std::string& html)
 {
-    // A failed write shows at Finish, through the stream's error flag.
-    std::fwrite(html.data(), 1, html.size(), out_.get());
+    // A failed write shows at Finish, with the reason of the first one.
+    if (std::fwrite(html.data(), 1, html.size(), out_.get()) != html.size() && writeError_ == 0)
+        writeError_ = errno != 0 ? errno : EIO;
 }
 
 void ContactSheet::AddScene(const SheetScene& scene)
@@ -213,9 +207,9 @@ void ContactSheet::Finish(const SheetSummary& summary)
         html += "</div>\n";
     }
     Write(html + "</header>\n</body>\n</html>\n");
-    const bool written = std::ferror(out_.get()) == 0;
     const bool closed = std::fclose(out_.release()) == 0;
-    if (!written || !closed) throw Error(Format("cannot write %s", file_.Path().c_str()));
+    if (!closed && writeError_ == 0) writeError_ = errno;
+    if (writeError_ != 0) throw CannotWrite(file_.Path(), writeError_);
     file_.Commit();
 }
 

@@ -45,7 +45,7 @@ struct SheetSummary {
 
 class ContactSheet {
 public:
-    // Starts the sheet at `path` (under a temporary name); raises "cannot write %s".
+    // Starts the sheet at `path` (under a temporary name); raises "cannot write PATH: REASON".
     ContactSheet(std::string path, const std::string& script);
     ~ContactSheet();  // an unfinished sheet is removed
     ContactSheet(const ContactSheet&) = delete;
@@ -54,7 +54,7 @@ public:
     void AddScene(const SheetScene& scene);
     void AddFailure(int64_t line, const std::string& text, const std::string& message);
 
-    // Writes the summary, closes the file and gives it its name; raises "cannot write %s".
+    // Writes the summary, closes the file and gives it its name; raises "cannot write PATH: REASON".
     void Finish(const SheetSummary& summary);
 
 private:
@@ -66,10 +66,11 @@ private:
     PendingFile file_;
     std::unique_ptr<std::FILE, Closer> out_;
     std::vector<int64_t> failedLines_;  // the first few, linked from the summary
+    int writeError_ = 0;                // errno of the first failed write
 };
 
-// Text made safe for HTML: markup characters escaped, control characters shown as their
-// control pictures (U+2400...), so a NUL or an escape byte in a script line stays visible.
+// Text made safe for HTML: control characters shown as ShowControlCharacters shows them, so a NUL
+// or an escape byte in a script line stays visible, then markup characters escaped.
 std::string EscapeHtml(const std::string& text);
 
 // "1 scene", "2 scenes": a count with its noun.

@@ -16,6 +16,11 @@ PictureQueue::PictureQueue(unsigned workers, size_t capacity) : capacity_(capaci
 
 PictureQueue::~PictureQueue()
 {
+    Stop();
+}
+
+void PictureQueue::Stop()
+{
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -23,6 +28,7 @@ PictureQueue::~PictureQueue()
     }
     changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
 }
 
 void PictureQueue::RaiseFailure()

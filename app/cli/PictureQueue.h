@@ -29,7 +29,7 @@ class PictureQueue {
 public:
     // `workers` threads (at least one) save the pictures with SavePreviewPicture.
     PictureQueue(unsigned workers, size_t capacity);
-    ~PictureQueue();  // stops and joins the workers; pictures still waiting are dropped
+    ~PictureQueue();  // Stop()
     PictureQueue(const PictureQueue&) = delete;
     PictureQueue& operator=(const PictureQueue&) = delete;
 
@@ -43,6 +43,10 @@ public:
     // A surface to compose the next picture on: one whose picture was saved, when there is one,
     // so a run allocates only as many surfaces as can be on their way at once.
     Surface16 TakeSurface(int32_t width, int32_t height);
+
+    // Drops the pictures still waiting, lets the workers finish the ones they are saving and joins
+    // them: after it, Saved() is final and no file is being written. For a run that is cut short.
+    void Stop();
 
     // Pictures saved so far (any thread).
     int64_t Saved() const { return saved_.load(); }

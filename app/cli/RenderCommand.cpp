@@ -9,9 +9,9 @@
 #include "app/scene/SceneInputs.h"
 #include "platform/Error.h"
 #include "platform/Path.h"
+#include "platform/PendingFile.h"
 #include "platform/Surface16.h"
 #include "platform/Text.h"
-#include "sample/PackedWriter.h"
 #include "scenario/Scenario.h"
 
 namespace pellomir {
@@ -28,7 +28,7 @@ void WriteSurface(const Surface16& surface, const std::string& path)
             bytes.push_back(static_cast<uint8_t>(pixel & 0xFF));
             bytes.push_back(static_cast<uint8_t>(pixel >> 8));
         }
-        WriteFileBytes(path, bytes);
+        WriteFileAtomically(path, bytes);
     } else {
         throw Error("the output file must end in .png or .rgb565: " + path);
     }

@@ -1,7 +1,11 @@
 #include "app/cli/StoryboardCommand.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <filesystem>
@@ -11,6 +15,8 @@
 #include <thread>
 
 #include "app/scene/Commands.h"
+#include "app/scene/ControlPictures.h"
+#include "app/scene/PreviewPicture.h"
 #include "app/cli/ContactSheet.h"
 #include "app/scene/GameFolderArgument.h"
 #include "app/cli/PictureQueue.h"
@@ -20,6 +26,7 @@
 #include "platform/Directory.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
+#include "platform/FileError.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
 #include "platform/Text.h"
@@ -43,6 +50,8 @@ std::string EncodingName(ScriptEncoding encoding)
     switch (encoding) {
     case ScriptEncoding::ShiftJis: return "Shift-JIS";
     case ScriptEncoding::Utf8: return "UTF-8";
+    case ScriptEncoding::Utf16Le: return "UTF-16LE";
+    case ScriptEncoding::Utf16Be: return "UTF-16BE";
     case ScriptEncoding::Detect: break;
     }
     return "ASCII";
@@ -53,57 +62,146 @@ std::string PictureName(int64_t line)
     return Format("L%05" PRId64 ".png", line);
 }
 
-// The scenes a script will give when none of its lines fails: for the progress display only.
-int64_t CountScenes(const std::string& script, ScriptEncoding encoding)
+// The line a picture name of this program stands for ("L00012.png" -> 12), or 0 for any other
+// name, "L12.png" and "L000012.png" among them.
+int64_t PictureLine(const std::string& name)
 {
-    FileStream stream(script, ShareRead);
-    ScriptReader reader(stream, encoding);
-    ScriptLine line;
-    int64_t scenes = 0;
-    bool pending = false;
-    while (reader.Next(line)) {
+    if (name.size() < 10 || name.size() > 22 || name.front() != 'L' || !name.ends_with(".png")) return 0;
+    int64_t line = 0;
+    for (size_t i = 1; i + 4 < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        line = line * 10 + (name[i] - '0');
+    }
+    return line > 0 && PictureName(line) == name ? line : 0;
+}
+
+// The scenes the lines seen so far give when none of them fails, a background line still waiting
+// for its dialogue counted as the scene it will be unless a dialogue line comes.
+class SceneForecast {
+public:
+    void Add(const ScriptLine& line)
+    {
         if (line.kind == ScriptLineKind::Background) {
-            scenes += pending;
-            pending = line.problem.empty();
+            settled_ += waiting_;
+            waiting_ = line.problem.empty();
         } else if (line.kind == ScriptLineKind::Dialogue) {
-            scenes += line.problem.empty() || pending;
-            pending = false;
+            settled_ += line.problem.empty() || waiting_;
+            waiting_ = false;
         }
     }
-    return scenes + pending;
+    int64_t Total() const { return settled_ + waiting_; }
+
+private:
+    int64_t settled_ = 0;
+    bool waiting_ = false;
+};
+
+int64_t ForecastScenes(Stream& script, ScriptEncoding encoding)
+{
+    ScriptReader reader(script, encoding);
+    ScriptLine line;
+    SceneForecast forecast;
+    while (reader.Next(line)) forecast.Add(line);
+    script.SetPosition(0);
+    return forecast.Total();
+}
+
+// SIGINT, SIGTERM and SIGHUP while a run goes on: the run stops at the next line, leaves the
+// pictures it finished and removes every temporary file. The handler only notes the signal; a
+// second one ends the program at once, as the default action does.
+std::atomic<int> receivedSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void NoteSignal(int signal)
+{
+    receivedSignal.store(signal);
+}
+
+class SignalCatcher {
+public:
+    SignalCatcher()
+    {
+        receivedSignal.store(0);
+        struct sigaction action {};
+        action.sa_handler = NoteSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], nullptr, &previous_[i]);
+            // A signal ignored from the start stays ignored: nohup's SIGHUP, a shell's SIGINT
+            // for a job it started in the background.
+            caught_[i] = previous_[i].sa_handler != SIG_IGN;
+            if (caught_[i]) ::sigaction(kSignals[i], &action, nullptr);
+        }
+    }
+    ~SignalCatcher()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            if (caught_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    SignalCatcher(const SignalCatcher&) = delete;
+    SignalCatcher& operator=(const SignalCatcher&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[std::size(kSignals)] {};
+    bool caught_[std::size(kSignals)] {};
+};
+
+std::string SignalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    }
+    return Format("signal %d", signal);
 }
 
 class Storyboard {
 public:
-    Storyboard(const StoryboardRequest& request, std::ostream& messages, std::string folder)
-        : request_(request), messages_(messages), folder_(std::move(folder)),
+    Storyboard(const StoryboardRequest& request, std::ostream& messages, std::string folder, std::string scriptName)
+        : request_(request), messages_(messages), folder_(std::move(folder)), scriptName_(std::move(scriptName)),
           scenario_(request.gameDir, request.executableFolder), maps_(request.gameDir, kKeptMaps),
-          sheet_(folder_ + "index.html", request.script),
+          sheet_(folder_ + "index.html", scriptName_),
           queue_(Workers(request.workers), Workers(request.workers))
     {
     }
 
-    StoryboardResult Run(FileStream& script, Clock::time_point started)
+    StoryboardResult Run(Stream& script, Clock::time_point started)
     {
-        if (request_.progress) total_ = CountScenes(request_.script, request_.encoding);
+        if (request_.progress) forecastTotal_ = ForecastScenes(script, request_.encoding);
         ScriptReader reader(script, request_.encoding);
         ScriptLine line;
+        int64_t lines = 0;
+        int64_t commands = 0;
         while (reader.Next(line)) {
+            StopWhenSignalled();
+            ++lines;
+            // Before the line is drawn, so a failure's message shows the total corrected for it.
+            forecast_.Add(line);
             switch (line.kind) {
             case ScriptLineKind::Other: ++result_.skipped; break;
-            case ScriptLineKind::Background: OnBackground(line); break;
-            case ScriptLineKind::Dialogue: OnDialogue(line); break;
+            case ScriptLineKind::Background: ++commands, OnBackground(line); break;
+            case ScriptLineKind::Dialogue: ++commands, OnDialogue(line); break;
             }
             ShowProgress(false);
         }
         DrawPendingBackground();
         queue_.Finish();
+        StopWhenSignalled();
         if (request_.progress) messages_ << "\r\033[K" << std::flush;
 
         result_.encoding = EncodingName(reader.Encoding());
+        if (commands == 0) {
+            throw Error(scriptName_ + " has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): "
+                        + (lines == 0 ? std::string("it is empty")
+                                      : Counted(lines, "line") + " read as " + result_.encoding + ", all skipped"));
+        }
         result_.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        sheet_.Finish({request_.script, result_.encoding, result_.scenes, result_.skipped, result_.failed,
+        sheet_.Finish({scriptName_, result_.encoding, result_.scenes, result_.skipped, result_.failed,
                        result_.seconds});
+        RemoveStalePictures();
         return result_;
     }
 
@@ -113,6 +211,17 @@ private:
         if (requested > 0) return requested;
         const unsigned cores = std::thread::hardware_concurrency();
         return cores > 0 ? cores : 1;
+    }
+
+    void StopWhenSignalled()
+    {
+        const int signal = receivedSignal.load();
+        if (signal == 0) return;
+        queue_.Stop();
+        if (request_.progress) messages_ << "\r\033[K";
+        throw StoryboardInterrupted(signal, queue_.Saved(),
+                                    "interrupted by " + SignalName(signal) + ": " + Counted(queue_.Saved(), "scene")
+                                        + " written to " + folder_ + "; no contact sheet written");
     }
 
     void OnBackground(const ScriptLine& line)
@@ -192,15 +301,18 @@ private:
         scene.picture = PictureName(scene.line);
         queue_.Push(std::move(job));  // a folder that cannot be written ends the run here
         sheet_.AddScene(scene);
+        writtenLines_.push_back(scene.line);
         ++result_.scenes;
     }
 
     void Fail(int64_t line, const std::string& text, const std::string& message)
     {
         ++result_.failed;
-        const std::string shown = Shortened(message, kShownMessageBytes);
+        // The script's bytes go to a terminal: an escape sequence or a CR in them must not act.
+        const std::string shown =
+            ShowControlCharacters(scriptName_ + ':' + std::to_string(line) + ": " + Shortened(message, kShownMessageBytes));
         if (request_.progress) messages_ << "\r\033[K";
-        messages_ << request_.script << ':' << line << ": " << shown << '\n';
+        messages_ << shown << '\n';
         ShowProgress(true);
         sheet_.AddFailure(line, text, message);
     }
@@ -211,8 +323,33 @@ private:
         const Clock::time_point time = Clock::now();
         if (!now && time - lastProgress_ < kProgressInterval) return;
         lastProgress_ = time;
-        messages_ << Format("\rpellomir storyboard: %" PRId64 " of %" PRId64 " scenes", queue_.Saved(), total_)
+        // The forecast assumes every line works; the lines that failed so far correct it, so the
+        // total ends as the number of scenes the run makes.
+        const int64_t made = result_.scenes + (background_ && background_->pending ? 1 : 0);
+        const int64_t total = forecastTotal_ - forecast_.Total() + made;
+        messages_ << Format("\rpellomir storyboard: %" PRId64 " of %" PRId64 " scenes", queue_.Saved(), total)
                   << std::flush;
+    }
+
+    // Pictures of an earlier run into the same folder whose lines gave no picture this time (they
+    // failed, or the script changed): the sheet no longer names them. Only pictures this program
+    // wrote go, told by their name and their text chunks; a file the writer put there stays.
+    void RemoveStalePictures()
+    {
+        std::sort(writtenLines_.begin(), writtenLines_.end());
+        std::error_code error;
+        std::filesystem::directory_iterator entries(folder_, error);
+        for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+            const std::string name = entries->path().filename().string();
+            const int64_t line = PictureLine(name);
+            if (line == 0 || std::binary_search(writtenLines_.begin(), writtenLines_.end(), line)) continue;
+            std::error_code statusError;
+            if (!entries->is_regular_file(statusError) || entries->is_symlink(statusError)) continue;
+            const std::string path = folder_ + name;
+            if (!CarriesPreviewTexts(path)) continue;
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                messages_ << ShowControlCharacters("cannot remove " + path + ": " + SystemReason(errno)) << '\n';
+        }
     }
 
     struct Background {
@@ -223,7 +360,8 @@ private:
 
     const StoryboardRequest& request_;
     std::ostream& messages_;
-    std::string folder_;  // ends in '/'
+    std::string folder_;      // ends in '/'
+    std::string scriptName_;  // as the messages and the sheet name the script
     Scenario scenario_;
     SceneMaps maps_;
     ContactSheet sheet_;
@@ -231,7 +369,9 @@ private:
     std::optional<Background> background_;
     int64_t failedBackgroundLine_ = 0;  // the background line that failed, while no other followed
     StoryboardResult result_;
-    int64_t total_ = 0;
+    std::vector<int64_t> writtenLines_;  // the scenes' lines, for RemoveStalePictures
+    SceneForecast forecast_;             // of the lines read so far
+    int64_t forecastTotal_ = 0;          // of the whole script
     Clock::time_point lastProgress_{};
 };
 
@@ -243,10 +383,17 @@ std::string WithSlash(std::string folder)
 
 }  // namespace
 
+StoryboardInterrupted::StoryboardInterrupted(int signal, int64_t scenesWritten, const std::string& message)
+    : Error(message), signal_(signal), scenesWritten_(scenesWritten)
+{
+}
+
 StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& messages)
 {
     const Clock::time_point started = Clock::now();
-    FileStream script(request.script, ShareRead);
+    // Read once: standard input cannot be read again for the progress count.
+    const std::unique_ptr<Stream> script = OpenDocument(request.script);
+    const std::string scriptName = request.script == "-" ? "(standard input)" : request.script;
     StoryboardRequest normalised = request;
     normalised.gameDir = WithSlash(request.gameDir);
     if (!DirectoryExists(normalised.gameDir))
@@ -255,10 +402,14 @@ StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& m
     const std::string folder = WithSlash(request.outFolder.empty() ? "." : request.outFolder);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!DirectoryExists(folder)) throw Error(Format("cannot create the folder %s", request.outFolder.c_str()));
+    if (!DirectoryExists(folder)) {
+        throw Error(Format("cannot create the folder %s: %s", request.outFolder.c_str(),
+                           SystemReason(error ? error.value() : ENOTDIR).c_str()));
+    }
 
-    Storyboard storyboard(normalised, messages, folder);
-    return storyboard.Run(script, started);
+    const SignalCatcher catchSignals;
+    Storyboard storyboard(normalised, messages, folder, scriptName);
+    return storyboard.Run(*script, started);
 }
 
 std::string StoryboardSummary(const StoryboardResult& result, const std::string& outFolder)
@@ -292,9 +443,14 @@ int RunStoryboardCommand(int argc, char** argv)
         request.executableFolder = ExecutableFolder();
         request.progress = ::isatty(STDERR_FILENO) == 1;
         request.gameDir = CommandLineGameDir(gameDir);
-        const StoryboardResult result = RunStoryboard(request, std::cerr);
-        std::cerr << StoryboardSummary(result, request.outFolder) << '\n';
-        return result.failed > 0 ? 1 : 0;
+        try {
+            const StoryboardResult result = RunStoryboard(request, std::cerr);
+            std::cerr << StoryboardSummary(result, request.outFolder) << '\n';
+            return result.failed > 0 ? 1 : 0;
+        } catch (const StoryboardInterrupted& interrupted) {
+            std::cerr << interrupted.what() << '\n';
+            return 128 + interrupted.Signal();  // as a shell reports a program the signal ended
+        }
     });
 }
 

@@ -19,11 +19,12 @@
 #include <string>
 
 #include "app/scene/ScriptReader.h"
+#include "platform/Error.h"
 
 namespace pellomir {
 
 struct StoryboardRequest {
-    std::string script{};            // the script file
+    std::string script{};            // the script file; "-" standard input
     std::string gameDir{};           // the game folder (Map/ and TEX/ inside)
     std::string executableFolder{};  // where an npcdef.txt may replace the built-in table
     std::string outFolder{};         // made when missing; only the run's own files are replaced
@@ -37,12 +38,28 @@ struct StoryboardResult {
     int64_t skipped = 0;
     int64_t failed = 0;
     double seconds = 0;
-    std::string encoding;  // "Shift-JIS", "UTF-8", or "ASCII" when no line told them apart
+    std::string encoding;  // "Shift-JIS", "UTF-8", "UTF-16LE", "UTF-16BE", or "ASCII" when no line told
 };
 
-// Writes the pictures and the sheet; failed lines go to `messages` as SCRIPT:LINE: message.
-// Raises Error, leaving no sheet, when the script cannot be read, the game folder does not exist
-// or the folder cannot be written.
+// A run that SIGINT, SIGTERM or SIGHUP cut short: the pictures finished so far stay, no sheet and
+// no temporary file is left. The message says how many scenes were written.
+class StoryboardInterrupted : public Error {
+public:
+    StoryboardInterrupted(int signal, int64_t scenesWritten, const std::string& message);
+    int Signal() const { return signal_; }
+    int64_t ScenesWritten() const { return scenesWritten_; }
+
+private:
+    int signal_;
+    int64_t scenesWritten_;
+};
+
+// Writes the pictures and the sheet; failed lines go to `messages` as SCRIPT:LINE: message, with
+// control characters shown as pictures. SCRIPT "-" is standard input, read once. A rerun into the
+// same folder removes the pictures of the earlier run that this one did not write (see
+// RemoveStalePictures). Raises Error, leaving no sheet, when the script cannot be read or has no
+// scene command at all, the game folder does not exist or the folder cannot be written, and
+// StoryboardInterrupted when a signal stops it.
 StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& messages);
 
 // "18 scenes, 15 skipped lines, 0 failed lines in 1.2 s: FOLDER/index.html"

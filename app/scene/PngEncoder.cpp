@@ -67,6 +67,7 @@ size_t RawRows(const Surface16& surface, std::vector<uint8_t>& raw)
 // What one thread keeps from picture to picture: the compressor's tables and the buffers of a
 // picture's size. Fresh ones each time would cost page faults and clearing every time.
 struct Scratch {
+    isal_zstream stream;  // large (the compressor's window): kept off the stack
     std::vector<uint8_t> levelBuffer = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
     std::vector<uint8_t> raw;
     std::vector<uint8_t> packed;
@@ -79,8 +80,14 @@ std::span<const uint8_t> Compress(Scratch& scratch, size_t rawSize)
     // even that does not hold it.
     for (size_t room = rawSize + rawSize / 16 + 1024;; room = 2 * room) {
         scratch.packed.resize(room);
-        isal_zstream stream;
+        // The stateless init leaves hist_bits alone, and a value of 1 to 15 left on the stack
+        // shrinks the match window: the same picture then came out a few bytes different from
+        // run to run. The whole state starts zeroed and the window is set, so the bytes are a
+        // function of the pixels and the texts alone.
+        isal_zstream& stream = scratch.stream;
+        std::memset(&stream, 0, sizeof stream);
         isal_deflate_stateless_init(&stream);
+        stream.hist_bits = 0;  // the full 32 KiB window
         stream.level = kCompressionLevel;
         stream.level_buf = scratch.levelBuffer.data();
         stream.level_buf_size = static_cast<uint32_t>(scratch.levelBuffer.size());

@@ -12,7 +12,6 @@
 namespace pellomir {
 
 namespace messages {
-inline constexpr const char* ScriptUtf16 = "the script is UTF-16 text; save it as Shift-JIS or UTF-8";
 inline constexpr const char* ScriptLineTooLong = "the line is longer than %zu bytes";
 inline constexpr const char* ScriptLineNul = "the line holds a NUL byte";
 inline constexpr const char* ScriptNotShiftJis = "the line is not valid Shift-JIS";
@@ -22,6 +21,8 @@ inline constexpr const char* ScriptNotUtf8 = "the line is not valid UTF-8";
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
+// A chunk of UTF-16 becomes at most 3 UTF-8 bytes per 2 bytes, plus what a chunk's edge left.
+constexpr size_t kDecodedChunk = kReadChunk / 2 * 3 + 16;
 
 bool IsBlank(char c)
 {
@@ -67,9 +68,25 @@ bool LooksLikeNumber(std::string_view field)
     return true;
 }
 
+// UTF-16 told by its NUL bytes: many of them, nearly all on one side of the code units (ASCII
+// characters have a zero high byte). Random bytes or NUL padding spread theirs evenly.
+ScriptEncoding Utf16ByNuls(const char* bytes, size_t count)
+{
+    size_t nulAtEven = 0, nulAtOdd = 0;
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        nulAtEven += bytes[i] == 0;
+        nulAtOdd += bytes[i + 1] == 0;
+    }
+    // Even a script of Japanese prose has its line ends and commands in ASCII: a few percent of
+    // its units at the least, and more than a damaged line's stray NUL or two.
+    const size_t units = count / 2;
+    const auto tells = [&](size_t nuls, size_t others) { return nuls >= 4 && nuls * 32 >= units && others * 4 < nuls; };
+    if (tells(nulAtOdd, nulAtEven)) return ScriptEncoding::Utf16Le;
+    if (tells(nulAtEven, nulAtOdd)) return ScriptEncoding::Utf16Be;
+    return ScriptEncoding::Detect;
+}
 
 }  // namespace
-
 
 ScriptLineKind ClassifyScriptLine(std::string_view line)
 {
@@ -93,29 +110,118 @@ ScriptLineKind ClassifyScriptLine(std::string_view line)
 }
 
 ScriptReader::ScriptReader(Stream& stream, ScriptEncoding encoding, size_t maxLineBytes)
-    : stream_(stream), encoding_(encoding), maxLineBytes_(maxLineBytes), buffer_(kReadChunk)
+    : stream_(stream), encoding_(encoding), maxLineBytes_(maxLineBytes), buffer_(kDecodedChunk)
 {
+}
+
+void ScriptReader::FillFirst()
+{
+    // The whole first chunk, even from a pipe that gives a few bytes at a time: the encoding is
+    // told from it.
+    atStart_ = false;
+    while (end_ < kReadChunk) {
+        const size_t n = stream_.Read(buffer_.data() + end_, kReadChunk - end_);
+        if (n == 0) break;
+        end_ += n;
+    }
+    const auto at = [&](size_t i) { return i < end_ ? static_cast<uint8_t>(buffer_[i]) : 0; };
+    ScriptEncoding utf16 = ScriptEncoding::Detect;
+    size_t skip = 0;
+    if (at(0) == 0xFF && at(1) == 0xFE) utf16 = ScriptEncoding::Utf16Le, skip = 2;
+    else if (at(0) == 0xFE && at(1) == 0xFF) utf16 = ScriptEncoding::Utf16Be, skip = 2;
+    else utf16 = Utf16ByNuls(buffer_.data(), end_);
+    if (utf16 != ScriptEncoding::Detect) {
+        encoding_ = utf16;
+        utf16_ = true;
+        raw_.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(skip), buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+        end_ = 0;
+        DecodeUtf16(raw_.data(), raw_.size());
+        raw_.resize(kReadChunk);
+        return;
+    }
+    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF && encoding_ != ScriptEncoding::ShiftJis) {
+        encoding_ = ScriptEncoding::Utf8;
+        begin_ = 3;
+    }
 }
 
 bool ScriptReader::Fill()
 {
-    if (atEnd_) return false;
     begin_ = 0;
-    end_ = stream_.Read(buffer_.data(), buffer_.size());
-    if (end_ == 0) {
-        atEnd_ = true;
-        return false;
-    }
-    if (atStart_) {
-        atStart_ = false;
-        const auto at = [&](size_t i) { return i < end_ ? static_cast<uint8_t>(buffer_[i]) : 0; };
-        if ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)) throw Error(messages::ScriptUtf16);
-        if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF && encoding_ != ScriptEncoding::ShiftJis) {
-            encoding_ = ScriptEncoding::Utf8;
-            begin_ = 3;
+    end_ = 0;
+    if (atStart_) FillFirst();
+    while (end_ == begin_ && !atEnd_) {
+        if (!utf16_) {
+            begin_ = 0;
+            end_ = stream_.Read(buffer_.data(), kReadChunk);
+            atEnd_ = end_ == 0;
+            continue;
         }
+        const size_t n = stream_.Read(raw_.data(), kReadChunk);
+        if (n > 0) {
+            DecodeUtf16(raw_.data(), n);
+            continue;
+        }
+        // A last odd byte or a high surrogate without its low half is a character lost.
+        if (carry_ >= 0 || highSurrogate_ != 0) PutCodePoint(0xFFFD);
+        carry_ = -1;
+        highSurrogate_ = 0;
+        atEnd_ = true;
     }
-    return true;
+    return end_ > begin_;
+}
+
+void ScriptReader::DecodeUtf16(const uint8_t* bytes, size_t count)
+{
+    const bool littleEndian = encoding_ == ScriptEncoding::Utf16Le;
+    const auto unit = [&](uint8_t first, uint8_t second) {
+        return littleEndian ? static_cast<uint32_t>(first | second << 8) : static_cast<uint32_t>(first << 8 | second);
+    };
+    size_t i = 0;
+    if (carry_ >= 0 && count > 0) {
+        PutUtf16Unit(unit(static_cast<uint8_t>(carry_), bytes[0]));
+        carry_ = -1;
+        i = 1;
+    }
+    for (; i + 1 < count; i += 2) PutUtf16Unit(unit(bytes[i], bytes[i + 1]));
+    if (i < count) carry_ = bytes[i];
+}
+
+void ScriptReader::PutUtf16Unit(uint32_t unit)
+{
+    if (highSurrogate_ != 0) {
+        const uint32_t high = highSurrogate_;
+        highSurrogate_ = 0;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return PutCodePoint(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+        PutCodePoint(0xFFFD);
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) highSurrogate_ = unit;
+    else if (unit >= 0xDC00 && unit <= 0xDFFF) PutCodePoint(0xFFFD);
+    else PutCodePoint(unit);
+}
+
+void ScriptReader::PutCodePoint(uint32_t code)
+{
+    char* out = buffer_.data() + end_;
+    if (code < 0x80) {
+        out[0] = static_cast<char>(code);
+        end_ += 1;
+    } else if (code < 0x800) {
+        out[0] = static_cast<char>(0xC0 | code >> 6);
+        out[1] = static_cast<char>(0x80 | (code & 0x3F));
+        end_ += 2;
+    } else if (code < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | code >> 12);
+        out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (code & 0x3F));
+        end_ += 3;
+    } else {
+        out[0] = static_cast<char>(0xF0 | code >> 18);
+        out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (code & 0x3F));
+        end_ += 4;
+    }
 }
 
 bool ScriptReader::ReadRawLine()

@@ -9,6 +9,11 @@
 // UTF-8, anything else Shift-JIS. A byte-order mark makes it UTF-8 at once. Commas, digits,
 // blanks and "bg" are the same bytes in both, and neither encoding puts such a byte inside a
 // character, so a line's kind is found on its bytes before any decoding.
+//
+// Some Windows editors save UTF-16 ("Unicode"), with or without a byte-order mark. Neither
+// Shift-JIS nor UTF-8 text holds NUL bytes, while UTF-16 puts one beside every ASCII character,
+// all on the same side of its code units; the first 64 KiB tell, whatever encoding was asked
+// for. Such a script is turned into UTF-8 as it is read, and read on as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +26,7 @@ namespace pellomir {
 
 class Stream;
 
-enum class ScriptEncoding { Detect, ShiftJis, Utf8 };
+enum class ScriptEncoding { Detect, ShiftJis, Utf8, Utf16Le, Utf16Be };
 
 enum class ScriptLineKind {
     Other,       // prose, comments, blank lines and the script's other commands: skipped
@@ -50,16 +55,20 @@ public:
     // small ones).
     ScriptReader(Stream& stream, ScriptEncoding encoding, size_t maxLineBytes = kMaxScriptLineBytes);
 
-    // The next line, or false after the last one. Raises the stream's read error, and for a
-    // script that begins with a UTF-16 byte-order mark (no line of it would read as a command).
+    // The next line, or false after the last one. Raises the stream's read error.
     bool Next(ScriptLine& line);
 
-    // The script's encoding: Detect until a line decided it.
+    // The script's encoding: Detect until a line decided it; Utf16Le or Utf16Be from the first
+    // line on for a UTF-16 script.
     ScriptEncoding Encoding() const { return encoding_; }
 
 private:
     bool ReadRawLine();  // the next line's bytes (at most the cap) into line_
     bool Fill();
+    void FillFirst();
+    void DecodeUtf16(const uint8_t* bytes, size_t count);  // appends UTF-8 to buffer_
+    void PutUtf16Unit(uint32_t unit);
+    void PutCodePoint(uint32_t code);
 
     Stream& stream_;
     ScriptEncoding encoding_;
@@ -69,6 +78,11 @@ private:
     size_t end_ = 0;
     bool atStart_ = true;
     bool atEnd_ = false;
+    // A UTF-16 script's raw bytes, and what a read left of a code unit or a surrogate pair.
+    bool utf16_ = false;
+    std::vector<uint8_t> raw_;
+    int carry_ = -1;               // an odd byte left over, or -1
+    uint32_t highSurrogate_ = 0;   // a high surrogate waiting for its low half, or 0
     int64_t number_ = 0;
     std::string line_;
     bool cut_ = false;

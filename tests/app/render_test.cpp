@@ -138,6 +138,45 @@ TEST_F(RenderTest, BadScenesRaiseAndWriteNothing)
     }
 }
 
+// Both formats are written complete or not at all, and a file that cannot be written says why.
+TEST_F(RenderTest, FilesThatCannotBeWrittenGiveTheSystemsReason)
+{
+    fs::create_directories(root_ / "taken.png");
+    fs::create_directories(root_ / "taken.rgb565");
+    struct Case {
+        std::string out, message;
+    } cases[] = {
+        {Out("missing/a.png"), "cannot write " + Out("missing/a.png") + ": No such file or directory"},
+        {Out("missing/a.rgb565"), "cannot write " + Out("missing/a.rgb565") + ": No such file or directory"},
+        {Out("taken.png"), "cannot write " + Out("taken.png") + ": Is a directory"},
+        {Out("taken.rgb565"), "cannot write " + Out("taken.rgb565") + ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Render({.bg = "bg,100,4800,1920", .out = c.out});
+            ADD_FAILURE() << c.out;
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(root_))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();  // no temporary file left
+}
+
+// Two renders of one scene give the same bytes, so pictures kept under version control change
+// only where a scene changed.
+TEST_F(RenderTest, TheSameSceneGivesTheSameBytes)
+{
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(file), {}};
+    };
+    Render({.bg = "bg,100,4800,1920", .dialogue = "16,1,村人,こんにちは", .out = Out("same1.png")});
+    Render({.bg = "bg,120,3400,1200", .out = Out("other.png")});
+    Render({.bg = "bg,100,4800,1920", .dialogue = "16,1,村人,こんにちは", .out = Out("same2.png")});
+    EXPECT_EQ(bytesOf(Out("same1.png")), bytesOf(Out("same2.png")));
+}
+
 TEST_F(RenderTest, MissingFrameArchiveIsTheCataloguesMessage)
 {
     const fs::path game = root_ / "no-frame";

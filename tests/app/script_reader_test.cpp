@@ -2,10 +2,11 @@
 // scripts built from bytes in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "ErrorOf.h"
 #include "app/scene/ScriptReader.h"
 #include "platform/Stream.h"
 #include "platform/Utf8.h"
@@ -161,10 +162,105 @@ TEST(ScriptReader, LinesLongerThanTheReadBufferAreCutAtTheCap)
     EXPECT_EQ(read.lines[1].number, 2);
 }
 
-TEST(ScriptReader, Utf16IsRefused)
+// UTF-16 as a Windows editor saves it: `text` (ASCII and Japanese) in either byte order, with
+// or without a byte-order mark.
+std::string Utf16(const std::u16string& text, bool littleEndian, bool mark)
 {
-    for (const std::string& bytes : {std::string("\xFF\xFE" "b\0g\0", 6), std::string("\xFE\xFF\0b\0g", 6)})
-        EXPECT_EQ(testing::ErrorOf([&] { ReadAll(bytes); }), "the script is UTF-16 text; save it as Shift-JIS or UTF-8");
+    std::string bytes;
+    for (const char16_t unit : (mark ? u"\uFEFF" : u"") + text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+// A stream that hands out at most `piece` bytes per read, as a pipe may: code units and
+// surrogate pairs then fall across reads.
+class TrickleStream final : public Stream {
+public:
+    TrickleStream(std::string bytes, size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+    size_t Read(void* buffer, size_t count) override
+    {
+        const size_t n = std::min({count, piece_, bytes_.size() - static_cast<size_t>(position_)});
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += static_cast<int64_t>(n);
+        return n;
+    }
+    int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+    int64_t Position() const override { return position_; }
+    void SetPosition(int64_t position) override { position_ = position; }
+
+private:
+    std::string bytes_;
+    size_t piece_;
+    int64_t position_ = 0;
+};
+
+TEST(ScriptReader, Utf16IsReadWithOrWithoutAByteOrderMark)
+{
+    const std::u16string script = u"; 台本\r\nbg,100,4800,1920\r\n16,1,村人,\U0001F600こんにちは\r\n";
+    const std::vector<std::string> expected = {"", "bg,100,4800,1920", "16,1,村人,\U0001F600こんにちは"};
+    for (const bool littleEndian : {true, false}) {
+        for (const bool mark : {true, false}) {
+            const std::string bytes = Utf16(script, littleEndian, mark);
+            const ScriptEncoding found = littleEndian ? ScriptEncoding::Utf16Le : ScriptEncoding::Utf16Be;
+            SCOPED_TRACE(::testing::Message() << "little endian " << littleEndian << ", mark " << mark);
+            // Whatever was asked for: NUL bytes tell UTF-16 from the 8-bit encodings.
+            for (const ScriptEncoding asked : {ScriptEncoding::Detect, ScriptEncoding::ShiftJis, ScriptEncoding::Utf8}) {
+                const Read read = ReadAll(bytes, asked);
+                EXPECT_EQ(read.encoding, found);
+                ASSERT_EQ(read.lines.size(), expected.size());
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    EXPECT_EQ(read.lines[i].text, expected[i]);
+                    EXPECT_EQ(read.lines[i].problem, "");
+                }
+            }
+            // One byte at a time and three at a time: units and pairs split between reads.
+            for (const size_t piece : {size_t{1}, size_t{3}}) {
+                TrickleStream stream(bytes, piece);
+                ScriptReader reader(stream, ScriptEncoding::Detect);
+                std::vector<std::string> texts;
+                for (ScriptLine line; reader.Next(line);) texts.push_back(line.text);
+                EXPECT_EQ(texts, expected) << piece;
+            }
+        }
+    }
+}
+
+TEST(ScriptReader, DamagedUtf16ShowsWhatIsLost)
+{
+    struct Case {
+        std::string bytes;
+        std::string text;  // of the only line
+    } cases[] = {
+        {Utf16(u"2,5,A,x", true, true) + "\x3D\xD8" + Utf16(u"y", true, false), "2,5,A,x\uFFFDy"},  // high surrogate alone
+        {Utf16(u"2,5,A,x", true, true) + std::string("\x00\xDE", 2), "2,5,A,x\uFFFD"},               // low surrogate alone
+        {Utf16(u"2,5,A,x", true, true) + "\x3D\xD8", "2,5,A,x\uFFFD"},                              // cut after a high surrogate
+        {Utf16(u"2,5,A,x", false, true) + "y", "2,5,A,x\uFFFD"},                                    // an odd last byte
+        {Utf16(u"2,5,A,", true, true) + std::string("\0\0", 2) + Utf16(u"x", true, false), std::string("2,5,A,\0x", 8)},
+    };
+    for (const Case& c : cases) {
+        const Read read = ReadAll(c.bytes);
+        ASSERT_EQ(read.lines.size(), 1u) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(read.lines[0].text, c.text) << ::testing::PrintToString(c.bytes);
+        EXPECT_TRUE(IsValidUtf8(read.lines[0].text));
+    }
+    EXPECT_EQ(ReadAll(cases[4].bytes).lines[0].problem, "the line holds a NUL byte");
+}
+
+TEST(ScriptReader, FewOrEvenlySpreadNulsAreNoUtf16)
+{
+    std::string random(20000, '\0');
+    uint32_t state = 12345;
+    for (char& c : random) c = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+    const std::string damaged = std::string("bg,100,1,1\n2,5,A,B\0C\n", 21) + std::string(200, 'x') + "\n";
+    const std::string zeros(64, '\0');
+    for (const std::string& bytes : {random, damaged, zeros}) {
+        const Read read = ReadAll(bytes);
+        EXPECT_NE(read.encoding, ScriptEncoding::Utf16Le);
+        EXPECT_NE(read.encoding, ScriptEncoding::Utf16Be);
+    }
+    EXPECT_EQ(ReadAll(damaged).lines.size(), 3u);
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "GuiApplication.h"
 #include "SampleGameSuite.h"
+#include "StandardInputFrom.h"
 #include "TempFolder.h"
 #include "app/scene/Commands.h"
 #include "app/cli/ContactSheet.h"
@@ -20,6 +24,8 @@
 #include "platform/Cp932.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/Surface16.h"
+#include "platform/Utf16.h"
 #include "sample/PackedWriter.h"
 #include "ErrorOf.h"
 
@@ -358,20 +364,217 @@ TEST_F(StoryboardTest, RunsThatCannotBeMadeLeaveNoSheet)
         return testing::ErrorOf([&] { RunStoryboard(request, messages); });
     };
     EXPECT_EQ(run({.script = scratch_.Path() + "missing.txt", .gameDir = sample_->Path(), .outFolder = Out()}),
-              "ファイル " + scratch_.Path() + "missing.txt は開けません");
+              "cannot read " + scratch_.Path() + "missing.txt: No such file or directory");
+    EXPECT_EQ(run({.script = scratch_.Path(), .gameDir = sample_->Path(), .outFolder = Out()}),
+              "cannot read " + scratch_.Path() + ": Is a directory");
     EXPECT_EQ(run({.script = script, .gameDir = scratch_.Path() + "no-game", .outFolder = Out()}),
               "the game folder " + scratch_.Path() + "no-game does not exist");
     EXPECT_EQ(run({.script = script, .gameDir = sample_->Path(), .outFolder = aFile}),
-              "cannot create the folder " + aFile);
+              "cannot create the folder " + aFile + ": File exists");
     EXPECT_FALSE(fs::exists(Out()));
 
     // A picture that cannot be written ends the run: no sheet, no temporary file left.
     fs::create_directories(Out() + "L00002.png");
     EXPECT_EQ(run({.script = script, .gameDir = sample_->Path(), .outFolder = Out(), .workers = 1}),
-              "cannot write " + Out() + "L00002.png");
+              "cannot write " + Out() + "L00002.png: Is a directory");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Out())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"L00002.png"});
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(StoryboardTest, RerunsRemoveTheirOwnPicturesThatNoLongerBelong)
+{
+    Storyboard("bg,100,4800,1920\n2,0,A,B\n2,1,C,D\n2,2,E,F\n");
+    EXPECT_EQ(Names(Out()), (std::vector<std::string>{"L00002.png", "L00003.png", "L00004.png", "index.html"}));
+
+    // What the writer put there stays, whatever its name: a picture without the program's text
+    // chunks, a picture of the program under a name not its own, a link to one, notes.
+    QImage mine(8, 8, QImage::Format_RGB32);
+    mine.fill(Qt::blue);
+    ASSERT_TRUE(mine.save(QString::fromStdString(Out() + "L00009.png")));
+    SavePreviewPicture(Surface16(800, 480), Out() + "L9.png", "bg,100,1,1", "");
+    SavePreviewPicture(Surface16(800, 480), Out() + "L000010.png", "bg,100,1,1", "");
+    SavePreviewPicture(Surface16(800, 480), Out() + "kept.png", "bg,100,1,1", "");
+    fs::create_symlink("kept.png", Out() + "L00011.png");
+    std::ofstream(Out() + "L00012.png") << "notes";
+
+    // Line 3 fails now and line 4 is gone: their pictures go with them.
+    const Run run = Storyboard("bg,100,4800,1920\n2,0,A,B\n5,0,C,D\n");
+    EXPECT_EQ(run.result.scenes, 1);
+    EXPECT_EQ(Names(Out()), (std::vector<std::string>{"L000010.png", "L00002.png", "L00009.png", "L00011.png",
+                                                      "L00012.png", "L9.png", "index.html", "kept.png"}));
+    EXPECT_EQ(QImage(QString::fromStdString(Out() + "L00009.png")).pixel(0, 0), qRgb(0, 0, 255));
+
+    // A run that ends with an error changes nothing it did not write.
+    std::ostringstream messages;
+    EXPECT_NE(testing::ErrorOf([&] {
+                  RunStoryboard({.script = scratch_.Path() + "script.txt", .gameDir = scratch_.Path() + "none",
+                                 .outFolder = Out()},
+                                messages);
+              }),
+              "(no error)");
+    EXPECT_TRUE(fs::exists(Out() + "L00002.png"));
+}
+
+TEST_F(StoryboardTest, AScriptWithoutSceneCommandsIsAnError)
+{
+    std::string random(20000, '\0');
+    uint32_t state = 7;
+    for (char& c : random) c = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+    const std::string script = scratch_.Path() + "script.txt";
+    struct Case {
+        std::string bytes, message;
+    } cases[] = {
+        {"", script + " has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): it is empty"},
+        {"prose\r\n; bg is a command\r\nwait,30\r\n",
+         script + " has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): 3 lines read as ASCII, all skipped"},
+        {random, script + " has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): "
+                     + std::to_string(std::count(random.begin(), random.end(), '\n') + (random.back() != '\n'))
+                     + " lines read as Shift-JIS, all skipped"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::ErrorOf([&] { Storyboard(c.bytes); }), c.message);
+        EXPECT_FALSE(fs::exists(Out() + "index.html"));
+    }
+}
+
+TEST_F(StoryboardTest, Utf16ScriptsAreRead)
+{
+    // The sample script as a Windows editor saves "Unicode" text: UTF-16LE, with and without a mark.
+    const std::string utf8 = Cp932ToUtf8(ReadText(sample_->Path() + "script.txt"));
+    const std::optional<std::u16string> units = Utf8ToUtf16(utf8);
+    ASSERT_TRUE(units);
+    for (const bool mark : {true, false}) {
+        std::string bytes = mark ? "\xFF\xFE" : "";
+        for (const char16_t unit : *units) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        const Run run = Storyboard(bytes);
+        EXPECT_EQ(run.result.scenes, 18);
+        EXPECT_EQ(run.result.failed, 0);
+        EXPECT_EQ(run.result.encoding, "UTF-16LE");
+        const QImage npc(QString::fromStdString(Out() + "L00010.png"));
+        EXPECT_EQ(npc.text(kDialogueKey).toStdString(), "16,1,村人,旅の方ですか？</n>宿なら広場の向こうですよ。");
+    }
+}
+
+TEST_F(StoryboardTest, StandardInputIsReadOnce)
+{
+    const std::string script = ReadText(sample_->Path() + "script.txt") + "5,0,C,D\r\n";
+    const testing::StandardInputFrom input(script);
+    std::ostringstream messages;
+    const StoryboardResult result = RunStoryboard(
+        {.script = "-", .gameDir = sample_->Path(), .outFolder = Out(), .progress = true, .workers = 2}, messages);
+    EXPECT_EQ(result.scenes, 18);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_NE(messages.str().find("(standard input):41: character number 5 is not one of"), std::string::npos)
+        << messages.str();
+    EXPECT_NE(ReadText(Out() + "index.html").find("Storyboard: (standard input)"), std::string::npos);
+}
+
+// The progress counts toward the scenes the run ends with, not those it would make if no line
+// failed.
+TEST_F(StoryboardTest, TheProgressTotalIsTheScenesTheRunMakes)
+{
+    std::string script = "bg,100,4800,1920\n";
+    for (int i = 0; i < 6; ++i) script += "2,0,A,fine\n5,0,B,fails\n";
+    script += "bg,4242,1,1\n";  // would be a scene of its own
+    const std::string path = scratch_.Path() + "script.txt";
+    std::ofstream(path, std::ios::binary) << script;
+    std::ostringstream messages;
+    const StoryboardResult result = RunStoryboard(
+        {.script = path, .gameDir = sample_->Path(), .outFolder = Out(), .progress = true, .workers = 1}, messages);
+    ASSERT_EQ(result.scenes, 6);
+    const std::string shown = messages.str();
+    std::vector<std::pair<int64_t, int64_t>> progress;  // done, total
+    for (size_t at = shown.find("pellomir storyboard: "); at != std::string::npos;
+         at = shown.find("pellomir storyboard: ", at + 1)) {
+        long long done = 0, total = 0;
+        ASSERT_EQ(std::sscanf(shown.c_str() + at, "pellomir storyboard: %lld of %lld scenes", &done, &total), 2);
+        progress.emplace_back(done, total);
+    }
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().second, 6);
+    for (const auto& [done, total] : progress) EXPECT_LE(done, total);
+}
+
+TEST_F(StoryboardTest, ControlCharactersNeverReachTheTerminal)
+{
+    const std::string name = scratch_.Path() + "scr\x1B[2Jipt.txt";
+    std::ofstream(name, std::ios::binary) << "bg,\x1B]0;owned\x07,1,1\nbg,\xC2\x9B" "2J\rover,1,1\n5,\x1B[H,A,B\n";
+    std::ostringstream messages;
+    RunStoryboard({.script = name, .gameDir = sample_->Path(), .outFolder = Out(), .workers = 1}, messages);
+    const std::string shown = messages.str();
+    std::istringstream lines(shown);
+    std::vector<std::string> reported;
+    for (std::string line; std::getline(lines, line);) reported.push_back(line);
+    ASSERT_EQ(reported.size(), 3u) << shown;
+    for (const std::string& line : reported) {
+        EXPECT_EQ(line.rfind(scratch_.Path() + "scr\u241B[2Jipt.txt:", 0), 0u) << line;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }))
+            << line;
+        EXPECT_EQ(line.find("\xC2\x9B"), std::string::npos) << line;
+    }
+    EXPECT_NE(reported[0].find("\u241B]0;owned\u2407"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[1].find("<U+009B>2J\u240Dover"), std::string::npos) << reported[1];
+}
+
+// A messages stream that raises a signal at its first line, as a user's Ctrl+C arrives while
+// the run goes on.
+class SignalAtFirstLine : public std::streambuf {
+public:
+    explicit SignalAtFirstLine(int signal) : signal_(signal) {}
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == '\n' && !raised_) {
+            raised_ = true;
+            std::raise(signal_);
+        }
+        return c;
+    }
+
+private:
+    int signal_;
+    bool raised_ = false;
+};
+
+TEST_F(StoryboardTest, ASignalEndsTheRunWithoutLeavingTemporaryFiles)
+{
+    std::string script = "bg,100,4800,1920\n";
+    for (int i = 0; i < 40; ++i) script += i == 20 ? "5,0,fails,x\n" : "2,0,A,scene " + std::to_string(i) + "\n";
+    const std::string path = scratch_.Path() + "script.txt";
+    std::ofstream(path, std::ios::binary) << script;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        fs::remove_all(Out());
+        SignalAtFirstLine buffer(signal);
+        std::ostream messages(&buffer);
+        try {
+            RunStoryboard({.script = path, .gameDir = sample_->Path(), .outFolder = Out(), .workers = 2}, messages);
+            ADD_FAILURE() << "the run went on";
+        } catch (const StoryboardInterrupted& interrupted) {
+            EXPECT_EQ(interrupted.Signal(), signal);
+            const std::vector<std::string> names = Names(Out());
+            EXPECT_EQ(static_cast<size_t>(interrupted.ScenesWritten()), names.size());
+            EXPECT_LE(names.size(), 20u);
+            for (const std::string& name : names) EXPECT_EQ(name.rfind("L000", 0), 0u) << name;  // no sheet, no .tmp
+            EXPECT_EQ(std::string(interrupted.what()),
+                      std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ": "
+                          + Counted(interrupted.ScenesWritten(), "scene") + " written to " + Out()
+                          + "; no contact sheet written");
+        }
+        // The handlers are the test program's own again.
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
 }
 
 TEST_F(StoryboardTest, EachMapIsReadOnceWhileKept)

@@ -1,0 +1,26 @@
+#include "platform/FileError.h"
+
+#include <string.h>
+
+#include "platform/Format.h"
+
+namespace pellomir {
+
+std::string SystemReason(int error)
+{
+    // The untranslated description: thread-safe, unlike strerror, and the same under any locale.
+    const char* text = ::strerrordesc_np(error);
+    return text ? std::string(text) : Format("error %d", error);
+}
+
+Error CannotRead(const std::string& path, int error)
+{
+    return Error("cannot read " + path + ": " + SystemReason(error));
+}
+
+Error CannotWrite(const std::string& path, int error)
+{
+    return Error("cannot write " + path + ": " + SystemReason(error));
+}
+
+}  // namespace pellomir
