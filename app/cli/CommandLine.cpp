@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cctype>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/cli/RenderCommand.h"
 #include "app/cli/StoryboardCommand.h"
