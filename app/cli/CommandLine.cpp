@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cctype>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/cli/RenderCommand.h"
 #include "app/cli/StoryboardCommand.h"
@@ -64,10 +67,9 @@ void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 constexpr OptionSpec kRenderOptions[] = {
     kGameDirOption,
-    {"bg", R"("bg,M,X,Y")", "the background command: the listed map whose name starts with M, the view point X,Y"},
-    {"dialogue", R"("C,I,NAME,TEXT")",
-     "the dialogue command: character C, image I, the name and the text (</n> breaks a line)"},
-    {"out", "FILE", "the picture: FILE.png (the commands in its text chunks) or FILE.rgb565 (the raw surface)"},
+    {"bg", R"("bg,M,X,Y")", "the map whose name starts with M, around the view point X,Y"},
+    {"dialogue", R"("C,I,NAME,TEXT")", "character C, image I, the name and the text (</n> breaks a line)"},
+    {"out", "FILE", "FILE.png (the commands in its text chunks) or FILE.rgb565 (the raw surface)"},
 };
 
 int RunRenderCommand(int argc, char** argv)
@@ -86,9 +88,7 @@ int RunRenderCommand(int argc, char** argv)
 }
 
 constexpr OptionSpec kFindGameOptions[] = {
-    {"verbose", "",
-     "tells on stderr how the search went: the prefix, the registry view, the Windows folder the game's "
-     "key names and the Linux folder that became"},
+    {"verbose", "", "tells each step on stderr: prefix, registry view, Windows folder, drive, Linux folder"},
 };
 
 int RunFindGameCommand(int argc, char** argv)

@@ -33,8 +33,7 @@ struct OptionSpec {
 
 // --game-dir, as every command that reads the game takes it.
 inline constexpr OptionSpec kGameDirOption{"game-dir", "DIR",
-                                           "the game folder (else $PELLOMIR_GAME_DIR, else the one the Wine "
-                                           "registry names)"};
+                                           "the game folder (else $PELLOMIR_GAME_DIR, else the Wine registry's)"};
 
 // What a command needs besides its arguments. Drawing text needs a QGuiApplication, which here is
 // always on the offscreen platform, so no command but the window ever connects to a display.

@@ -31,7 +31,7 @@ cases=$(cat <<'EOF'
 0 # VERSION # - # # --version
 0 # VERSION # - # # -v
 0 # VERSION # - # # render --bogus -v
-0 # ^Usage: pellomir render \[--game-dir DIR\] \[--bg "bg,M,X,Y"\] \[--dialogue "C,I,NAME,TEXT"\] --out FILE .* --out FILE +the picture # - # # render --help
+0 # ^Usage: pellomir render \[--game-dir DIR\] \[--bg "bg,M,X,Y"\] \[--dialogue "C,I,NAME,TEXT"\] --out FILE .* --out FILE +FILE.png # - # # render --help
 0 # ^Usage: pellomir storyboard SCRIPT .* --encoding sjis\|utf8 # - # # storyboard --bogus --help
 0 # ^Usage: pellomir find-game \[--verbose\] .* --verbose # - # # find-game -h
 0 # ^Usage: pellomir make-sample DIR # - # # make-sample --help
