@@ -34,6 +34,18 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
+// A cell is 96 map pixels wide and 48 high (twice its anchor step). The view point ranges over
+// 0 to width x 96 across and 0 to height x 48 down on a map of width x height cells: the range
+// the view scroll bars take, in 32-bit arithmetic that wraps as the game's integers do (a hostile
+// header's range may end below 0).
+inline constexpr int32_t CellWidth = 2 * CellStepX;
+inline constexpr int32_t CellHeight = 2 * CellStepY;
+
+constexpr Point ViewRange(int32_t width, int32_t height)
+{
+    return {Wrap32(int64_t{width} * CellWidth), Wrap32(int64_t{height} * CellHeight)};
+}
+
 // The block's point for the visibility test: its reference point lifted by half its PixelHeight.
 constexpr Point BlockOrigin(int32_t x, int32_t y, int32_t blocksY, uint16_t pixelHeight)
 {

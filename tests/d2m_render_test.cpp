@@ -74,6 +74,22 @@ TEST(D2mGeometry, VisibilityEdges)
     for (const auto& c : cases) EXPECT_EQ(d2m::BlockVisible(o, c.viewX, c.viewY), c.visible) << c.viewX << "," << c.viewY;
 }
 
+// The view's range is the map's cells in map pixels, wrapping past 32 bits as the game's
+// integers do.
+TEST(D2mGeometry, ViewRange)
+{
+    const struct {
+        int32_t width, height;
+        Point range;
+    } cases[] = {
+        {100, 80, {9600, 3840}},
+        {0, 0, {0, 0}},
+        {-12, 10, {-1152, 480}},
+        {INT32_MAX, INT32_MIN, {Wrap32(int64_t{96} * INT32_MAX), Wrap32(int64_t{48} * INT32_MIN)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(d2m::ViewRange(c.width, c.height), c.range) << c.width << "x" << c.height;
+}
+
 // Draws `map` with both renderers on surfaces pre-filled with a pattern; they must agree.
 Surface16 DrawBoth(const TD2m& map, int32_t viewX, int32_t viewY, int32_t width = 800, int32_t height = 480)
 {

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <stdexcept>
+
 namespace pellomir {
 
 void ShowErrorBox(QWidget* parent, const QString& message)
@@ -10,6 +12,16 @@ void ShowErrorBox(QWidget* parent, const QString& message)
     // Messages quote file names and commands, which may hold anything, '<' included.
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void SlotGuard::Show(const std::exception& error) const
+{
+    show_(QString::fromStdString(WithFullStop(MessageOf(error))));
+}
+
+void SlotGuard::ShowUnknown() const
+{
+    Show(std::runtime_error("Unknown error"));
 }
 
 }  // namespace pellomir

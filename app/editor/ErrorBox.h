@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 #include "app/scene/ErrorMessage.h"
@@ -16,5 +17,32 @@ using MessageSink = std::function<void(const QString& message)>;
 
 // The modal box: caption "Pellomir", error icon, OK.
 void ShowErrorBox(QWidget* parent, const QString& message);
+
+// The one place where a slot of the window ends: its body runs, and an exception that leaves it
+// (whatever its type) is shown through the sink as the message box words it. No exception ever
+// goes on into Qt's signal delivery. The window makes one and lends it to every feature.
+class SlotGuard {
+public:
+    explicit SlotGuard(MessageSink show) : show_(std::move(show)) {}
+
+    template <typename Body>
+    void operator()(Body&& body) const
+    {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            Show(error);
+        } catch (...) {
+            ShowUnknown();
+        }
+    }
+
+    void Show(const std::exception& error) const;
+
+private:
+    void ShowUnknown() const;
+
+    MessageSink show_;
+};
 
 }  // namespace pellomir

@@ -1,12 +1,25 @@
 #include "app/editor/GameFileDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace pellomir {
 
+namespace {
+
+// The folder of the last answer: the question asked again (the window asks after the scenario
+// data did) opens where the person found the file the first time.
+QString& LastAnswerFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
 std::optional<std::string> GameFileDialog::AskForDataFile()
 {
-    QFileDialog dialog(nullptr, QStringLiteral("Orlavane.datの場所を指定して下さい"));
+    QFileDialog dialog(nullptr, QStringLiteral("Orlavane.datの場所を指定して下さい"), LastAnswerFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist; one without an extension gets ".dat".
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -17,7 +30,9 @@ std::optional<std::string> GameFileDialog::AskForDataFile()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setObjectName(QStringLiteral("GameFileDialog"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
+    const QString answer = dialog.selectedFiles().first();
+    LastAnswerFolder() = QFileInfo(answer).absolutePath();
+    return answer.toStdString();
 }
 
 }  // namespace pellomir

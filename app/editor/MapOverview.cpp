@@ -57,4 +57,10 @@ void MapOverview::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::LeftButton) emit PointPicked(event->position().toPoint());
 }
 
+void MapOverview::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    emit PickEnded();
+}
+
 }  // namespace pellomir

@@ -1,5 +1,6 @@
 // The overview control on the map page: the loaded map drawn small, with the rectangle the
-// preview shows outlined. A click or a drag with the left button picks a spot on it.
+// preview shows outlined. A click or a drag with the left button picks a spot on it; what it
+// shows and what a pick does are the OverviewPanel's and the ViewNavigation's.
 #pragma once
 
 #include <QImage>
@@ -23,11 +24,13 @@ public:
 
 signals:
     void PointPicked(QPoint at);
+    void PickEnded();  // the button is released
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QImage shown_;  // the overview's pixels as the screen takes them

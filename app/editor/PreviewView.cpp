@@ -70,7 +70,7 @@ void PreviewView::wheelEvent(QWheelEvent* event)
     const int notchesX = wheelRest_.x() / kNotch;
     const int notchesY = wheelRest_.y() / kNotch;
     wheelRest_ -= QPoint(notchesX * kNotch, notchesY * kNotch);
-    if (notchesX || notchesY) emit WheelTurned(notchesX, notchesY);
+    if (notchesX || notchesY) emit WheelTurned(notchesX, notchesY, (event->modifiers() & Qt::ControlModifier) != 0);
     event->accept();
 }
 

@@ -25,8 +25,9 @@ signals:
     void DragStarted(QPoint at);
     void DragMoved(QPoint at);
     void DragEnded(QPoint at);
-    // Whole notches: positive is up (or left), as the wheel turns away from the user.
-    void WheelTurned(int notchesX, int notchesY);
+    // Whole notches: positive is up (or left), as the wheel turns away from the user. `fine`:
+    // Ctrl was held, for small steps.
+    void WheelTurned(int notchesX, int notchesY, bool fine);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWindow>
@@ -11,32 +12,24 @@
 #include <limits>
 
 #include "app/editor/DropDownList.h"
+#include "app/editor/EditorScene.h"
 #include "app/editor/MapOverview.h"
-#include "app/scene/Preview.h"
+#include "app/editor/OverviewPanel.h"
+#include "app/editor/PasteAction.h"
+#include "app/editor/PictureActions.h"
 #include "app/editor/PreviewView.h"
+#include "app/editor/TextCheckPanel.h"
+#include "app/editor/UndoActions.h"
+#include "app/editor/ViewBarKeys.h"
+#include "app/editor/ViewNavigation.h"
 #include "app/editor/WindowFaces.h"
 #include "app/editor/WindowStyle.h"
-#include "formats/D2m.h"
-#include "formats/D2mOverview.h"
-#include "formats/Dtx.h"
-#include "platform/Error.h"
-#include "platform/Format.h"
-#include "platform/Int32.h"
-#include "scenario/Characters.h"
 #include "scenario/MapList.h"
-#include "scenario/Scenario.h"
 #include "ui_UMain.h"
 
 namespace pellomir {
 
 namespace {
-
-// The scroll bar's own message when a range would end below its start.
-constexpr const char* kScrollBarRange = "スクロールバー プロパティが範囲を越えました";
-
-// Map pixels per cell: a cell is 96 wide and 48 high.
-constexpr int64_t kCellPixelsX = 96;
-constexpr int64_t kCellPixelsY = 48;
 
 std::string Utf8(const QString& text)
 {
@@ -64,11 +57,6 @@ void KeepFirstInsertedLine(QLineEdit& box)
     box.setCursorPosition(static_cast<int>(lineBreak));
 }
 
-const TDtxImage* ImageOfItem(const QComboBox& list, int index)
-{
-    return reinterpret_cast<const TDtxImage*>(list.itemData(index).value<quintptr>());
-}
-
 // The wait cursor while a handler loads archives; the window does not respond meanwhile.
 class BusyCursor {
 public:
@@ -80,7 +68,6 @@ public:
 
 }  // namespace
 
-// The memo's text with its lines separated by CR LF, as the dialogue command reads it.
 // The raw text keeps what the user typed (no-break spaces included); blocks are separated by
 // the paragraph separator, and a line separator (Shift+Enter) breaks a line as well.
 std::string TfrmEditor::MemoText(const QPlainTextEdit& memo)
@@ -91,15 +78,15 @@ std::string TfrmEditor::MemoText(const QPlainTextEdit& memo)
     return Utf8(text);
 }
 
-TfrmEditor::ViewPoint TfrmEditor::ViewRange(const TD2m& map)
-{
-    return {Wrap32(int64_t{map.Width} * kCellPixelsX), Wrap32(int64_t{map.Height} * kCellPixelsY)};
-}
-
 TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, MessageSink showError,
                        QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TfrmEditor>()), scenario_(scenario),
-      showError_(std::move(showError)), surface_(kPreviewWidth, kPreviewHeight)
+      guard_([this, sink = std::move(showError)](const QString& message) {
+          if (sink)
+              sink(message);
+          else
+              ShowErrorBox(this, message);
+      })
 {
     // The style and the face first, so that the controls are made in them rather than twice.
     UseWindowStyle();
@@ -117,9 +104,6 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     // only in dialogs unless told).
     for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
     for (QComboBox* list : {ui_->cbChara, ui_->cbImage, ui_->cbMapList}) ChooseOnSelection(*list);
-    // The view bars take the focus, by Tab or a click, as scroll bar controls do on the window's
-    // own system (Qt's bars never take it); eventFilter moves them with the keys.
-    for (QScrollBar* bar : {ui_->sbVer, ui_->sbHor}) bar->setFocusPolicy(Qt::StrongFocus);
     connect(ui_->edCharaName, &QLineEdit::textEdited, this, [this] { KeepFirstInsertedLine(*ui_->edCharaName); });
     // No length limit: Qt's default of 32767 characters would cut a long name, and a long
     // dialogue command with what Copy puts on the clipboard.
@@ -133,19 +117,28 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     // A list that gets its first item selects it; none of the lists starts with a choice.
     ui_->cbChara->setCurrentIndex(-1);
     ui_->pcMain->setCurrentWidget(ui_->tsChara);
+    // The page shown first, first control: where a person starts.
+    ui_->cbChara->setFocus();
 
-    Guarded([&] { FormCreate(findGamePath); });
+    guard_([&] { FormCreate(findGamePath); });
+    FollowScene();
 
-    connect(ui_->btnCharaRedraw, &QPushButton::clicked, this, [this] { Guarded([this] { RedrawOnClick(); }); });
-    connect(ui_->Button1, &QPushButton::clicked, this, [this] { Guarded([this] { RedrawOnClick(); }); });
-    connect(ui_->btnCharaCopy, &QPushButton::clicked, this, [this] { Guarded([this] { btnCharaCopyClick(); }); });
-    connect(ui_->cbImage, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbImageChange(); }); });
-    connect(ui_->cbMapList, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbMapListChange(); }); });
-    connect(ui_->cbChara, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbCharaChange(); }); });
-    AttachScrollChange();
+    connect(ui_->btnCharaRedraw, &QPushButton::clicked, this, [this] { guard_([this] { RedrawOnClick(); }); });
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] { guard_([this] { RedrawOnClick(); }); });
+    connect(ui_->btnCharaCopy, &QPushButton::clicked, this, [this] { guard_([this] { btnCharaCopyClick(); }); });
+    connect(ui_->cbImage, &QComboBox::currentIndexChanged, this, [this] { guard_([this] { cbImageChange(); }); });
+    connect(ui_->cbMapList, &QComboBox::currentIndexChanged, this, [this] { guard_([this] { cbMapListChange(); }); });
+    connect(ui_->cbChara, &QComboBox::currentIndexChanged, this, [this] { guard_([this] { cbCharaChange(); }); });
+    for (QScrollBar* bar : {ui_->sbHor, ui_->sbVer})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { guard_([this] { ScrollChange(); }); });
+    // The name and the text have no handler of their own: the scene takes them as they change,
+    // as they stand then (a first line kept of a pasted name changes the box inside the signal).
+    connect(ui_->edCharaName, &QLineEdit::textChanged, this,
+            [this] { guard_([this] { scene_->SetName(Utf8(ui_->edCharaName->text())); }); });
+    connect(ui_->txtCharaText, &QPlainTextEdit::textChanged, this,
+            [this] { guard_([this] { scene_->SetText(MemoText(*ui_->txtCharaText)); }); });
 
-    ConnectAdditions();
+    MakeFeatures();
 
     // Keyboard preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -153,16 +146,43 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
 
 TfrmEditor::~TfrmEditor()
 {
+    qApp->removeEventFilter(this);
+    // The controls go first, while the scene and the features they signal are still there.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     FormDestroy();
 }
 
-void TfrmEditor::ShowError(const std::exception& error)
+void TfrmEditor::MakeFeatures()
 {
-    const QString message = QString::fromStdString(WithFullStop(MessageOf(error)));
-    if (showError_)
-        showError_(message);
-    else
-        ShowErrorBox(this, message);
+    EditorScene& scene = *scene_;
+    features_.push_back(std::make_unique<ViewBarKeys>(*ui_->sbHor, *ui_->sbVer, *ui_->pcMain));
+    features_.push_back(std::make_unique<ViewNavigation>(scene, *ui_->imgMain, *ui_->imgOverview, guard_));
+    features_.push_back(std::make_unique<OverviewPanel>(scene, *ui_->imgOverview));
+    features_.push_back(std::make_unique<TextCheckPanel>(scene, *ui_->lblTextCheck));
+    features_.push_back(
+        std::make_unique<PasteAction>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPaste, ui_->btnMapPaste}, guard_));
+    features_.push_back(std::make_unique<PictureActions>(scene, *ui_->imgMain, guard_));
+    features_.push_back(std::make_unique<UndoActions>(scene, *this, *ui_->imgMain, guard_));
+}
+
+void TfrmEditor::SavePictureAs(const std::string& path) const
+{
+    PictureActions::Save(*scene_, path);
+}
+
+const Surface16& TfrmEditor::PreviewSurface() const
+{
+    return scene_->Surface();
+}
+
+int32_t TfrmEditor::ViewX() const
+{
+    return scene_->ViewX();
+}
+
+int32_t TfrmEditor::ViewY() const
+{
+    return scene_->ViewY();
 }
 
 void TfrmEditor::FormCreate(const GamePathSearch& findGamePath)
@@ -171,20 +191,120 @@ void TfrmEditor::FormCreate(const GamePathSearch& findGamePath)
     // of every other window, and the game file question asked again below keeps its own title.
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     setWindowTitle(QStringLiteral("Pellomir"));
-    FMap = std::make_unique<TD2m>();
-    // Black until the first redraw; the control paints black without a surface, which spares
-    // converting an empty one for the window's first paint.
-    surface_.Fill(0x0000);
+    // The scene with the empty map FMap and the preview surface, black until the first redraw;
+    // the control paints black without a surface, which spares converting an empty one for the
+    // window's first paint.
+    scene_ = std::make_unique<EditorScene>(scenario_);
 
     EditorGamePath_ = findGamePath ? findGamePath() : std::string();
-    for (const std::string& name : ListMapFiles(EditorGamePath_))
-        ui_->cbMapList->addItem(QString::fromStdString(name), QByteArray::fromStdString(name));
+    std::vector<std::string> names = ListMapFiles(EditorGamePath_);
+    for (const std::string& name : names) ui_->cbMapList->addItem(QString::fromStdString(name));
     ui_->cbMapList->setCurrentIndex(-1);
+    scene_->SetMapFiles(EditorGamePath_, std::move(names));
 }
 
 void TfrmEditor::FormDestroy()
 {
-    FMap.reset();
+    features_.clear();
+    scene_.reset();
+}
+
+void TfrmEditor::FollowScene()
+{
+    EditorScene* scene = scene_.get();
+    connect(scene, &EditorScene::MapChanged, this, &TfrmEditor::ShowMapChoice);
+    connect(scene, &EditorScene::ViewChanged, this, &TfrmEditor::ShowView);
+    connect(scene, &EditorScene::CharacterChanged, this, &TfrmEditor::ShowCharacter);
+    connect(scene, &EditorScene::ImageChanged, this, &TfrmEditor::ShowImage);
+    connect(scene, &EditorScene::NameChanged, this, &TfrmEditor::ShowName);
+    connect(scene, &EditorScene::TextChanged, this, &TfrmEditor::ShowText);
+    connect(scene, &EditorScene::CommandsChanged, this, &TfrmEditor::ShowCommands);
+    connect(scene, &EditorScene::Redrawn, this, [this] { ui_->imgMain->SetSurface(&scene_->Surface()); });
+}
+
+void TfrmEditor::ShowMapChoice()
+{
+    const QSignalBlocker quiet(ui_->cbMapList);
+    ui_->cbMapList->setCurrentIndex(scene_->MapIndex());
+}
+
+void TfrmEditor::ShowView()
+{
+    const auto show = [](QScrollBar& bar, int32_t range, int32_t position) {
+        const QSignalBlocker quiet(&bar);
+        bar.setMinimum(0);
+        bar.setMaximum(range);
+        // A view outside the range (the range a map's header gave was refused) leaves the bar
+        // where it stood.
+        if (position >= 0 && position <= range) bar.setValue(position);
+    };
+    show(*ui_->sbHor, scene_->ViewRangeX(), scene_->ViewX());
+    show(*ui_->sbVer, scene_->ViewRangeY(), scene_->ViewY());
+}
+
+void TfrmEditor::ShowCharacter()
+{
+    {
+        const QSignalBlocker quiet(ui_->cbChara);
+        ui_->cbChara->setCurrentIndex(scene_->CharaIndex());
+    }
+    QComboBox& images = *ui_->cbImage;
+    const QSignalBlocker quiet(&images);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(scene_->Images().size()));
+    for (const ImageItem& item : scene_->Images()) texts << QString::fromStdString(item.text);
+    images.clear();
+    images.addItems(texts);
+    images.setCurrentIndex(scene_->ImageIndex());
+}
+
+void TfrmEditor::ShowImage()
+{
+    const QSignalBlocker quiet(ui_->cbImage);
+    ui_->cbImage->setCurrentIndex(scene_->ImageIndex());
+}
+
+void TfrmEditor::ShowName()
+{
+    if (Utf8(ui_->edCharaName->text()) == scene_->Name()) return;
+    const QSignalBlocker quiet(ui_->edCharaName);
+    ui_->edCharaName->setText(QString::fromStdString(scene_->Name()));
+}
+
+void TfrmEditor::ShowText()
+{
+    if (MemoText(*ui_->txtCharaText) == scene_->Text()) return;
+    QString text = QString::fromStdString(scene_->Text());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QSignalBlocker quiet(ui_->txtCharaText);
+    ui_->txtCharaText->setPlainText(text);
+}
+
+void TfrmEditor::ShowCommands()
+{
+    SetTextIfChanged(*ui_->edMapCommand, scene_->BackgroundCommand());
+    SetTextIfChanged(*ui_->edCharaCommand, scene_->DialogueCommand());
+}
+
+void TfrmEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    KeepInsideScreen();
+}
+
+void TfrmEditor::KeepInsideScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame)) return;
+    // As little as it takes; on a screen smaller than the window, its top left stays in sight.
+    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+    move(x, y);
 }
 
 bool TfrmEditor::IsEditorWindow(QObject* watched) const
@@ -209,33 +329,10 @@ bool TfrmEditor::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const QWidget* modal = QApplication::activeModalWidget();
         if (key->key() == Qt::Key_F5 && (!modal || modal == this) && IsEditorWindow(watched))
-            Guarded([&] { FormKeyDown(key->key(), key->modifiers()); });
-        if ((watched == ui_->sbHor || watched == ui_->sbVer) && MoveBarByKey(*static_cast<QScrollBar*>(watched), key->key()))
-            return true;
+            guard_([&] { FormKeyDown(key->key(), key->modifiers()); });
     }
     // The key goes on to the focused control.
     return QWidget::eventFilter(watched, event);
-}
-
-// A focused view bar moves as a scroll bar control does on the window's own system: Left and Up
-// by the arrow step back, Right and Down forward, Page Up and Page Down by the page step, Home
-// and End to its ends. (Qt turns a horizontal bar's arrow keys round.)
-bool TfrmEditor::MoveBarByKey(QScrollBar& bar, int key)
-{
-    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
-    case Qt::Key_Right:
-    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
-    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
-    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
-    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
-    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
-    default: return false;
-    }
-    bar.triggerAction(action);
-    return true;
 }
 
 void TfrmEditor::FormKeyDown(int key, Qt::KeyboardModifiers)
@@ -256,169 +353,32 @@ void TfrmEditor::btnCharaCopyClick()
 
 void TfrmEditor::cbImageChange()
 {
-    // A new image takes effect at the next redraw.
-}
-
-void TfrmEditor::AttachScrollChange()
-{
-    const auto handler = [this] { Guarded([this] { ScrollChange(); }); };
-    horScrollChange_ = connect(ui_->sbHor, &QScrollBar::valueChanged, this, handler);
-    verScrollChange_ = connect(ui_->sbVer, &QScrollBar::valueChanged, this, handler);
-}
-
-void TfrmEditor::DetachScrollChange()
-{
-    disconnect(horScrollChange_);
-    disconnect(verScrollChange_);
-}
-
-void TfrmEditor::SetScrollRange(QScrollBar& bar, int32_t maximum, int32_t position)
-{
-    bar.setMinimum(0);
-    // Qt would quietly lower the minimum instead of refusing the range.
-    if (maximum < bar.minimum()) throw Error(kScrollBarRange);
-    bar.setMaximum(maximum);
-    bar.setValue(position);
-}
-
-void TfrmEditor::SelectMapItemQuietly(int index)
-{
-    if (ui_->cbMapList->currentIndex() == index) return;
-    const QSignalBlocker quiet(ui_->cbMapList);
-    ui_->cbMapList->setCurrentIndex(index);
-}
-
-std::unique_ptr<TD2m> TfrmEditor::OpenMapItem(int index)
-{
-    auto map = std::make_unique<TD2m>();
-    map->Open(MapFilePath(EditorGamePath_, ui_->cbMapList->itemData(index).toByteArray().toStdString()));
-    return map;
+    // The scene takes the choice; the preview shows it at the next redraw.
+    scene_->ChooseImage(ui_->cbImage->currentIndex());
 }
 
 void TfrmEditor::cbMapListChange()
 {
     const int index = ui_->cbMapList->currentIndex();
     if (index < 0) return;
-    std::unique_ptr<TD2m> map;
-    try {
-        map = OpenMapItem(index);
-    } catch (...) {
-        // The list shows the map that is loaded, so the next background command names the map
-        // on the preview; the view stays as it was.
-        SelectMapItemQuietly(loadedMapIndex_);
-        throw;
-    }
-    ShowLoadedMap(index, std::move(map));
-}
-
-// The loaded map becomes the window's, its item the list's choice, and the view starts at its
-// centre with the scroll ranges fitted to it.
-void TfrmEditor::ShowLoadedMap(int index, std::unique_ptr<TD2m> map)
-{
-    FMap = std::move(map);
-    loadedMapIndex_ = index;
-    SelectMapItemQuietly(index);
-    MapOverview& overview = *ui_->imgOverview;
-    overview_ = std::make_unique<TD2mOverview>(DrawOverview(*FMap, overview.width(), overview.height()));
-    overview.SetOverview(overview_.get());
-
-    const ViewPoint range = ViewRange(*FMap);
-    FViewX = range.x / 2;
-    FViewY = range.y / 2;
-
-    // Detached while ranges and positions are set: a clamped position would otherwise copy the
-    // other bar's old position into the view before its own turn.
-    DetachScrollChange();
-    try {
-        SetScrollRange(*ui_->sbHor, range.x, FViewX);
-        SetScrollRange(*ui_->sbVer, range.y, FViewY);
-    } catch (...) {
-        AttachScrollChange();
-        throw;
-    }
-    AttachScrollChange();
+    scene_->ChooseMap(index);
 }
 
 void TfrmEditor::ScrollChange()
 {
-    FViewX = ui_->sbHor->value();
-    FViewY = ui_->sbVer->value();
+    // Both positions, whichever bar moved.
+    scene_->SetView(ui_->sbHor->value(), ui_->sbVer->value(), ViewMove::Bars);
 }
 
 void TfrmEditor::cbCharaChange()
 {
-    QComboBox& images = *ui_->cbImage;
-    // Items are added without a change event; the list ends without a choice, also when a
-    // step raises and the items added so far stay.
-    const QSignalBlocker quiet(&images);
-    struct NoChoice {
-        QComboBox& list;
-        ~NoChoice() { list.setCurrentIndex(-1); }
-    } noChoice{images};
-    images.clear();
-
-    const int index = ui_->cbChara->currentIndex();
-    if (index < 0 || static_cast<size_t>(index) >= Characters.size()) return;
-    const CharacterEntry& character = CharacterAt(index);
     const BusyCursor busy;
-    if (!character.IsNpc()) {
-        const TDtx& dtx = scenario_.GetDtx(ArchiveFileName(character.archiveNumber));
-        for (int32_t i = 0; i < dtx.ImageCount(); ++i)
-            images.addItem(QString::fromStdString(Format("Image%.2d", i)),
-                           QVariant::fromValue(reinterpret_cast<quintptr>(&dtx.Images(i))));
-    } else {
-        for (int32_t line = 0; line < scenario_.NpcDefs().Count(); ++line) {
-            const NpcPickerItem item = scenario_.NpcItem(line);
-            images.addItem(QString::fromStdString(item.text),
-                           QVariant::fromValue(reinterpret_cast<quintptr>(item.image)));
-        }
-    }
+    scene_->ChooseCharacter(ui_->cbChara->currentIndex());
 }
 
 void TfrmEditor::Redraw()
 {
-    PreviewCommands commands{Utf8(ui_->edMapCommand->text()), Utf8(ui_->edCharaCommand->text())};
-
-    MapStepInput map;
-    const int mapIndex = ui_->cbMapList->currentIndex();
-    if (mapIndex >= 0) {
-        map.map = FMap.get();
-        map.mapItemText = ui_->cbMapList->itemData(mapIndex).toByteArray().toStdString();
-        map.viewX = FViewX;
-        map.viewY = FViewY;
-    }
-    DialogueStepInput dialogue;
-    const int charaIndex = ui_->cbChara->currentIndex();
-    const int imageIndex = ui_->cbImage->currentIndex();
-    const bool hasDialogue = charaIndex >= 0 && imageIndex >= 0;
-    if (hasDialogue) {
-        dialogue.charaIndex = charaIndex;
-        dialogue.imageItemIndex = imageIndex;
-        dialogue.image = ImageOfItem(*ui_->cbImage, imageIndex);
-        dialogue.name = Utf8(ui_->edCharaName->text());
-        dialogue.text = MemoText(*ui_->txtCharaText);
-    }
-
-    // What was drawn and written before an exception stays and is shown.
-    const auto show = [&] {
-        SetTextIfChanged(*ui_->edMapCommand, commands.background);
-        SetTextIfChanged(*ui_->edCharaCommand, commands.dialogue);
-        ui_->imgMain->SetSurface(&surface_);
-    };
-    try {
-        ComposePreview(surface_, mapIndex >= 0 ? &map : nullptr, hasDialogue ? &dialogue : nullptr, scenario_,
-                       commands);
-    } catch (...) {
-        show();
-        shownBackground_.clear();
-        shownDialogue_.clear();
-        OutlineShownView();
-        throw;
-    }
-    show();
-    shownBackground_ = mapIndex >= 0 ? commands.background : std::string();
-    shownDialogue_ = hasDialogue ? commands.dialogue : std::string();
-    OutlineShownView();
+    scene_->Redraw();
 }
 
 }  // namespace pellomir

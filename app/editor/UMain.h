@@ -2,27 +2,25 @@
 // character page (character and image pickers, name, text, dialogue command) around one
 // 800x480 preview that F5 and the two redraw buttons draw anew.
 //
-// The layout lives in resources/UMain.ui; this class holds the handlers, each wrapped so that an
-// exception ends in the one message box and the program goes on in the state it had reached.
-// The window owns its map and its preview; the images its image list points at are borrowed
-// from the Scenario's catalogue, which outlives the window.
+// The layout lives in resources/UMain.ui. The window's state is its scene (EditorScene: the map,
+// FMap, the view point FViewX/FViewY, the dialogue inputs and what the last redraw made); each
+// handler turns one control event into calls on the scene, and the controls follow the scene's
+// signals. What the window adds beyond its described controls are feature classes of their own,
+// made here from the scene and the widgets they use. Every slot runs inside the one SlotGuard,
+// so an exception ends in the message box and the program goes on in the state it had reached.
 #pragma once
 
-#include <QMetaObject>
-#include <QPoint>
 #include <QWidget>
-
-class QPlainTextEdit;
-class QScrollBar;
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/editor/ErrorBox.h"
-#include "platform/Surface16.h"
+
+class QPlainTextEdit;
 
 namespace Ui {
 class TfrmEditor;
@@ -30,9 +28,9 @@ class TfrmEditor;
 
 namespace pellomir {
 
+class EditorScene;
 class Scenario;
-class TD2m;
-struct TD2mOverview;
+class Surface16;
 
 class TfrmEditor : public QWidget {
     Q_OBJECT
@@ -51,12 +49,14 @@ public:
     void SavePictureAs(const std::string& path) const;
 
     const std::string& EditorGamePath() const { return EditorGamePath_; }
-    const Surface16& PreviewSurface() const { return surface_; }
-    int32_t ViewX() const { return FViewX; }
-    int32_t ViewY() const { return FViewY; }
+    EditorScene& Scene() { return *scene_; }
+    const Surface16& PreviewSurface() const;
+    int32_t ViewX() const;
+    int32_t ViewY() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate(const GamePathSearch& findGamePath);
@@ -70,84 +70,32 @@ private:
     void cbCharaChange();
     void Redraw();
 
-    // The view's range: 0 to Width x 96 across and 0 to Height x 48 down, in the view's 32-bit
-    // arithmetic, which wraps.
-    struct ViewPoint {
-        int32_t x;
-        int32_t y;
-    };
-    static ViewPoint ViewRange(const TD2m& map);
+    // The controls show the scene: each part as its signal says it changed, with the controls'
+    // own signals blocked, so that only a person's change reaches a handler.
+    void FollowScene();
+    void ShowMapChoice();
+    void ShowView();
+    void ShowCharacter();
+    void ShowImage();
+    void ShowName();
+    void ShowText();
+    void ShowCommands();
+    void MakeFeatures();
+
+    bool IsEditorWindow(QObject* watched) const;
+    // On a screen smaller than the window's place, the window moves inside the available area.
+    void KeepInsideScreen();
     // The memo's text with its lines separated by CR LF, as the dialogue command reads it.
     static std::string MemoText(const QPlainTextEdit& memo);
 
-    // Beyond the described window (UMainAdditions.cpp): the view moved with the mouse, the
-    // overview, the text check, paste, the picture to share.
-    void ConnectAdditions();
-    void PreviewDragStart(QPoint at);
-    void PreviewDragMove(QPoint at);
-    void PreviewDragEnd(QPoint at);
-    void PreviewWheel(int notchesX, int notchesY);
-    void MoveViewTo(int32_t x, int32_t y);
-    void OverviewPicked(QPoint at);
-    void OutlineShownView();
-    void RedrawWhileMoving();
-    void UpdateTextCheck();
-    void PasteCommands();
-    void PasteBackground(const std::string& line);
-    void PasteDialogue(const std::string& line);
-    void CopyPicture();
-    void SavePicture();
-    std::unique_ptr<TD2m> OpenMapItem(int index);
-    void ShowLoadedMap(int index, std::unique_ptr<TD2m> map);
-
-    void AttachScrollChange();
-    void DetachScrollChange();
-    void SetScrollRange(QScrollBar& bar, int32_t maximum, int32_t position);
-    bool IsEditorWindow(QObject* watched) const;
-    static bool MoveBarByKey(QScrollBar& bar, int key);
-    void SelectMapItemQuietly(int index);
-
-    // Runs a handler; an exception that leaves it becomes the message box.
-    template <typename Handler>
-    void Guarded(Handler handler)
-    {
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            ShowError(error);
-        } catch (...) {
-            ShowError(std::runtime_error("Unknown error"));
-        }
-    }
-    void ShowError(const std::exception& error);
-
     std::unique_ptr<Ui::TfrmEditor> ui_;
     Scenario& scenario_;
-    MessageSink showError_;
-
-    std::unique_ptr<TD2m> FMap;
-    std::unique_ptr<TD2mOverview> overview_;  // of FMap, made once per map choice
-    int32_t FViewX = 0;
-    int32_t FViewY = 0;
+    SlotGuard guard_;
+    std::unique_ptr<EditorScene> scene_;
     std::string EditorGamePath_;
-    Surface16 surface_;
-
-    // The map list item whose map FMap holds (-1: none), so that a failed choice can go back.
-    int loadedMapIndex_ = -1;
-    // The commands of the scene the preview shows (empty for a step the last redraw skipped).
-    std::string shownBackground_;
-    std::string shownDialogue_;
-
-    // A drag on the preview: where it started, and the view point then. A press that the pointer
-    // has not yet left is a click, which moves and redraws nothing.
-    bool dragging_ = false;
-    bool dragMoved_ = false;
-    QPoint dragOrigin_;
-    int32_t dragViewX_ = 0;
-    int32_t dragViewY_ = 0;
-
-    QMetaObject::Connection horScrollChange_;
-    QMetaObject::Connection verScrollChange_;
+    // The window's features, each a class working through the scene; gone before the scene.
+    std::vector<std::unique_ptr<QObject>> features_;
+    bool placed_ = false;
 };
 
 }  // namespace pellomir

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOption>
 
 namespace pellomir {
 
@@ -27,6 +29,24 @@ public:
         QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_ItemViewItem && IsDropDownList(widget)) result.setHeight(kListRowPixels);
         return result;
+    }
+
+    // A scroll bar that has the focus shows it, as a focused control does: a dotted frame around
+    // its thumb, however the focus came (the application's style marks no scroll bar, and other
+    // controls only after a Tab).
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control != CC_ScrollBar || !(option->state & State_HasFocus)) return;
+        QRect mark = subControlRect(control, option, SC_ScrollBarSlider, widget).adjusted(1, 1, -2, -2);
+        if (mark.width() < 3 || mark.height() < 3) mark = option->rect.adjusted(1, 1, -2, -2);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(option->palette.color(QPalette::WindowText), 1, Qt::DotLine));
+        painter->drawRect(mark);
+        painter->restore();
     }
 
 private:

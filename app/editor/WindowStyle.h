@@ -1,6 +1,6 @@
 // The application's style with what the window's drop-down lists do on the system the window
 // comes from: the list drops below its box, in rows 12 pixels high, rather than as a menu laid
-// over the box with rows sized by the style.
+// over the box with rows sized by the style; and a scroll bar with the focus marks it.
 #pragma once
 
 namespace pellomir {

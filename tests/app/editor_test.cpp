@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,23 +21,27 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "GuiApplication.h"
 #include "SampleGameSuite.h"
 #include "TempFolder.h"
+#include "app/editor/EditorScene.h"
 #include "app/editor/ErrorBox.h"
 #include "app/cli/RenderCommand.h"
 #include "app/editor/UMain.h"
 #include "formats/D2m.h"
 #include "formats/D2mOverview.h"
 #include "formats/Dtx.h"
+#include "platform/Format.h"
 #include "platform/Surface16.h"
 #include "sample/PackedWriter.h"
 #include "scenario/Characters.h"
@@ -272,40 +278,104 @@ TEST_F(EditorTest, F5WithAnyModifierRedrawsFromEveryControlAndReachesIt)
     EXPECT_EQ(editor.Text("edMapCommand"), "bg,100," + std::to_string(x) + ",1920");
 }
 
-TEST_F(EditorTest, AMapThatFailsToOpenKeepsTheLoadedMapChosen)
+// A copy of the sample game with a damaged map 0110 between the good maps 0100 and 0120, and a
+// map 0600 that loads although its width is negative.
+class DamagedGame {
+public:
+    explicit DamagedGame(const std::string& sample) : folder_("pellomir-editor")
+    {
+        fs::copy(sample, folder_.Path(), fs::copy_options::recursive);
+        WriteFileBytes(Damaged(), std::vector<uint8_t>{1, 2, 3});
+        const std::vector<uint8_t> negative = {0xA1, 0xF4, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0, 0xB2, 0xC3, 0, 0};
+        WriteFileBytes(folder_.Path() + "Map/0600.d2m.zip", PackBytes(negative));
+    }
+    const std::string& Path() const { return folder_.Path(); }
+    std::string Damaged() const { return folder_.Path() + "Map/0110.d2m.zip"; }
+
+private:
+    testing::TempFolder folder_;
+};
+
+TEST_F(EditorTest, AMapThatFailsToOpenStaysChosenAndIsTriedAgainAtEachRedraw)
 {
-    testing::TempFolder game("pellomir-editor");
-    fs::copy(Game(), game.Path(), fs::copy_options::recursive);
-    WriteFileBytes(game.Path() + "Map/0500.d2m.zip", std::vector<uint8_t>{1, 2, 3});
-    // Loads, but its width is negative: no scroll range can end below its start.
-    const std::vector<uint8_t> negative = {0xA1, 0xF4, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0, 0xB2, 0xC3, 0, 0};
-    WriteFileBytes(game.Path() + "Map/0600.d2m.zip", PackBytes(negative));
+    DamagedGame game(Game());
     Editor editor(game.Path());
 
-    // Nothing loaded yet: the list goes back to no choice.
-    editor.Choose("cbMapList", "0500.d2m.zip");
+    // Nothing loaded yet: the list keeps the choice, and a redraw draws no map.
+    editor.Choose("cbMapList", "0110.d2m.zip");
     ASSERT_EQ(editor.messages.size(), 1u);
-    EXPECT_EQ(editor.List("cbMapList").currentIndex(), -1);
+    EXPECT_EQ(editor.List("cbMapList").currentText(), "0110.d2m.zip");
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.messages.size(), 2u);
+    EXPECT_EQ(editor.messages[1], editor.messages[0]);
+    EXPECT_EQ(editor.Text("edMapCommand"), "");
+    EXPECT_TRUE(IsBlack(editor.Window().PreviewSurface()));
 
     editor.Choose("cbMapList", "0100.d2m.zip");
     editor.Bar("sbHor").setValue(1000);
-    editor.Choose("cbMapList", "0500.d2m.zip");
-    ASSERT_EQ(editor.messages.size(), 2u);
-    EXPECT_EQ(editor.List("cbMapList").currentText(), "0100.d2m.zip");
-    EXPECT_EQ(editor.Bar("sbHor").value(), 1000);
-    EXPECT_EQ(editor.Bar("sbHor").maximum(), 9600);
     editor.Press(Qt::Key_F5);
     EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,1000,1920");
 
-    editor.Choose("cbMapList", "0600.d2m.zip");
+    // The view stays; the redraw draws nothing of the previous map under the new item and
+    // leaves the command; the dialogue step still runs.
+    editor.Choose("cbChara", 2);
+    editor.Choose("cbImage", 0);
+    editor.Choose("cbMapList", "0110.d2m.zip");
     ASSERT_EQ(editor.messages.size(), 3u);
-    EXPECT_EQ(editor.messages[2], "スクロールバー プロパティが範囲を越えました.");
+    EXPECT_EQ(editor.List("cbMapList").currentText(), "0110.d2m.zip");
+    EXPECT_EQ(editor.Bar("sbHor").value(), 1000);
+    EXPECT_EQ(editor.Bar("sbHor").maximum(), 9600);
+    editor.Press(Qt::Key_F5);
+    ASSERT_EQ(editor.messages.size(), 4u);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,1000,1920");
+    EXPECT_EQ(editor.Text("edCharaCommand"), "2,0,,");
+    const Surface16& surface = editor.Window().PreviewSurface();
+    EXPECT_EQ(surface.Pixel(400, 100), 0);  // above the dialogue: no map
+
+    // Mended meanwhile, the map loads at the next redraw, centred as a choice centres it.
+    fs::copy_file(Game() + "Map/0100.d2m.zip", game.Damaged(), fs::copy_options::overwrite_existing);
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.messages.size(), 4u);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,110,4800,1920");
+    EXPECT_EQ(editor.Bar("sbHor").value(), 4800);
+
+    // A range that would end below its start: the bars keep theirs, the view takes the centre.
+    editor.Choose("cbMapList", "0600.d2m.zip");
+    ASSERT_EQ(editor.messages.size(), 5u);
+    EXPECT_EQ(editor.messages[4], "スクロールバー プロパティが範囲を越えました.");
     EXPECT_EQ(editor.Window().ViewX(), -12 * 48);
     EXPECT_EQ(editor.Bar("sbHor").maximum(), 9600);
-    EXPECT_EQ(editor.Bar("sbHor").value(), 1000);
+    EXPECT_EQ(editor.Bar("sbHor").value(), 4800);
     // The handler is attached again.
     editor.Bar("sbHor").setValue(2000);
     EXPECT_EQ(editor.Window().ViewX(), 2000);
+}
+
+// With the map list focused, Down steps on past a damaged map, which says so once.
+TEST_F(EditorTest, DownStepsPastADamagedMapBetweenTwoGoodOnes)
+{
+    DamagedGame game(Game());
+    Editor editor(game.Path());
+    editor.Get<QTabWidget>("pcMain").setCurrentIndex(1);
+    QComboBox& maps = editor.List("cbMapList");
+    maps.setFocus();
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    editor.Press(Qt::Key_Down);
+    EXPECT_EQ(maps.currentText(), "0110.d2m.zip");
+    editor.Press(Qt::Key_Down);
+    EXPECT_EQ(maps.currentText(), "0120.d2m.zip");
+    ASSERT_EQ(editor.messages.size(), 1u);
+    TD2m next;
+    next.Open(Game() + "Map/0120.d2m.zip");
+    EXPECT_EQ(editor.Bar("sbHor").value(), next.Width * 48);
+    editor.Press(Qt::Key_F5);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,120," + std::to_string(next.Width * 48) + "," +
+                                               std::to_string(next.Height * 24));
+    // And back up across it.
+    editor.Press(Qt::Key_Up);
+    editor.Press(Qt::Key_Up);
+    EXPECT_EQ(maps.currentText(), "0100.d2m.zip");
+    EXPECT_EQ(editor.messages.size(), 2u);
 }
 
 TEST_F(EditorTest, CharactersFillTheImageListAndTheDialogueCommandIsCopied)
@@ -445,17 +515,37 @@ TEST_F(EditorTest, DraggingThePreviewMovesTheViewByThePointersDistance)
     EXPECT_EQ(editor.Bar("sbVer").value(), 1900);
     EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4750,1900");
 
-    // The wheel moves by the arrow step: down, and sideways with Shift.
+    // A wheel notch moves by an eighth of the preview (down, and sideways with Shift), with Ctrl
+    // by the bars' arrow step; half notches add up.
     const auto turn = [&](QPoint delta, Qt::KeyboardModifiers modifiers) {
         QWheelEvent wheel(QPointF(400, 240), preview.mapToGlobal(QPointF(400, 240)), QPoint(), delta, Qt::NoButton,
                           modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&preview, &wheel);
     };
-    turn(QPoint(0, -240), Qt::NoModifier);
-    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4750,1910");
-    turn(QPoint(0, 120), Qt::ShiftModifier);
-    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4745,1910");
+    const struct {
+        QPoint delta;
+        Qt::KeyboardModifiers modifiers;
+        const char* command;
+    } turns[] = {
+        {{0, -240}, Qt::NoModifier, "bg,100,4750,2020"},
+        {{0, 120}, Qt::ShiftModifier, "bg,100,4650,2020"},
+        {{0, -120}, Qt::ControlModifier, "bg,100,4650,2025"},
+        {{0, 120}, Qt::ShiftModifier | Qt::ControlModifier, "bg,100,4645,2025"},
+        {{0, 60}, Qt::NoModifier, "bg,100,4645,2025"},
+        {{0, 60}, Qt::NoModifier, "bg,100,4645,1965"},
+    };
+    for (const auto& t : turns) {
+        turn(t.delta, t.modifiers);
+        EXPECT_EQ(editor.Text("edMapCommand"), t.command);
+    }
     EXPECT_TRUE(editor.messages.empty());
+    // Over a map that can be moved the pointer is a hand, closed while it drags.
+    EXPECT_EQ(preview.cursor().shape(), Qt::OpenHandCursor);
+    QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(400, 240));
+    EXPECT_EQ(preview.cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(400, 240));
+    EXPECT_EQ(preview.cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_FALSE(preview.toolTip().isEmpty());
 }
 
 // The rows of the preview's text rectangle that start a line of white ink.
@@ -736,6 +826,318 @@ TEST_F(EditorTest, EnterOnAFocusedButtonClicksIt)
     QGuiApplication::clipboard()->setText("before");
     QTest::keyClick(&editor.Get<QPushButton>("btnCharaCopy"), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+// What a person sees of the scene: every control that holds part of it, and the preview.
+struct Seen {
+    QString map;
+    int viewX, viewY, rangeX, rangeY;
+    int chara;
+    int images;
+    int image;
+    QString name, text, background, dialogue;
+    Surface16 preview;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen See(Editor& editor)
+{
+    return {editor.List("cbMapList").currentText(),
+            editor.Bar("sbHor").value(),
+            editor.Bar("sbVer").value(),
+            editor.Bar("sbHor").maximum(),
+            editor.Bar("sbVer").maximum(),
+            editor.List("cbChara").currentIndex(),
+            editor.List("cbImage").count(),
+            editor.List("cbImage").currentIndex(),
+            editor.Get<QLineEdit>("edCharaName").text(),
+            editor.Get<QPlainTextEdit>("txtCharaText").toPlainText(),
+            editor.Get<QLineEdit>("edMapCommand").text(),
+            editor.Get<QLineEdit>("edCharaCommand").text(),
+            editor.Window().PreviewSurface()};
+}
+
+std::string Describe(const Seen& seen)
+{
+    return Format("%s view %d,%d of %d,%d chara %d image %d/%d name \"%s\" text \"%s\" | %s | %s",
+                  seen.map.toStdString().c_str(), seen.viewX, seen.viewY, seen.rangeX, seen.rangeY, seen.chara,
+                  seen.image, seen.images, seen.name.toStdString().c_str(), seen.text.toStdString().c_str(),
+                  seen.background.toStdString().c_str(), seen.dialogue.toStdString().c_str());
+}
+
+// Each change a person makes is one step: Ctrl+Z walks back through them to the start, restoring
+// the controls, both commands and the preview of each state, and Ctrl+Shift+Z (or Ctrl+Y) walks
+// forward again.
+TEST_F(EditorTest, UndoAndRedoWalkThroughEveryStepAndRestoreWhatWasShown)
+{
+    Editor editor(Game());
+    QWidget& preview = editor.Get<QWidget>("imgMain");
+    const auto type = [&](const char* box, const QString& keys) {
+        QWidget& widget = editor.Get<QWidget>(box);
+        widget.setFocus();
+        for (QChar c : keys) {
+            if (c == u'\n')
+                QTest::keyClick(&widget, Qt::Key_Return);
+            else
+                QTest::keyClicks(&widget, QString(c));
+        }
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"map", [&] { editor.Choose("cbMapList", "0100.d2m.zip"); }},
+        {"drag",
+         [&] {
+             QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(400, 240));
+             QTest::mouseMove(&preview, QPoint(420, 250));
+             QTest::mouseMove(&preview, QPoint(450, 230));
+             QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(460, 220));
+         }},
+        {"bars", [&] { editor.Bar("sbVer").setValue(100); editor.Bar("sbHor").setValue(200); }},
+        {"character", [&] { editor.Choose("cbChara", 6); }},
+        {"image", [&] { editor.Choose("cbImage", 1); }},
+        {"name", [&] { type("edCharaName", "Hapsa"); }},
+        {"text", [&] { type("txtCharaText", "Two lines,\nthe second"); }},
+        {"paste", [&] { Paste(editor, "bg,120,96,48\r\n2,5,Guard,Hi there\r\n"); }},
+        {"npc", [&] { editor.Choose("cbChara", 8); }},
+    };
+    std::vector<Seen> states;
+    const auto record = [&] {
+        // Away from the boxes, whose own undo would take Ctrl+Z while they have the focus.
+        editor.List("cbChara").setFocus();
+        editor.Press(Qt::Key_F5);
+        states.push_back(See(editor));
+    };
+    record();
+    for (const auto& change : changes) {
+        change.make();
+        record();
+        EXPECT_NE(states.back(), states[states.size() - 2]) << change.change;
+    }
+    ASSERT_TRUE(editor.messages.empty()) << editor.messages[0];
+
+    for (size_t i = states.size() - 1; i-- > 0;) {
+        editor.Press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(See(editor), states[i]) << "undo " << changes[i].change << ": " << Describe(See(editor))
+                                          << "\nexpected " << Describe(states[i]);
+    }
+    editor.Press(Qt::Key_Z, Qt::ControlModifier);  // nothing more to undo
+    EXPECT_EQ(See(editor), states[0]);
+    for (size_t i = 1; i < states.size(); ++i) {
+        if (i % 2)
+            editor.Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            editor.Press(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(See(editor), states[i]) << "redo " << changes[i - 1].change << ": " << Describe(See(editor))
+                                          << "\nexpected " << Describe(states[i]);
+    }
+    EXPECT_TRUE(editor.messages.empty());
+
+    // A new change after an undo drops what could be redone.
+    editor.Press(Qt::Key_Z, Qt::ControlModifier);
+    editor.Choose("cbChara", 3);
+    editor.Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor.List("cbChara").currentIndex(), 3);
+}
+
+// Which changes make one step: a burst of typing in one box, one drag, a burst of wheel turns or
+// of bar moves; what ends a step: another control, a redraw, another kind of change. A change
+// that fails is no step.
+TEST_F(EditorTest, OneStepPerBurstOfTypingDragOrWheel)
+{
+    DamagedGame game(Game());
+    Editor editor(game.Path());
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    editor.Choose("cbChara", 2);
+    QWidget& preview = editor.Get<QWidget>("imgMain");
+    QLineEdit& name = editor.Get<QLineEdit>("edCharaName");
+    QWidget& memo = editor.Get<QWidget>("txtCharaText");
+    const auto wheel = [&] {
+        QWheelEvent turn(QPointF(400, 240), preview.mapToGlobal(QPointF(400, 240)), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&preview, &turn);
+    };
+    const struct {
+        const char* changes;
+        std::function<void()> make;
+        int steps;
+    } cases[] = {
+        {"typing in one box", [&] { name.setFocus(); QTest::keyClicks(&name, "Guard"); }, 1},
+        {"typing, another control, typing",
+         [&] {
+             name.setFocus();
+             QTest::keyClicks(&name, "ab");
+             memo.setFocus();
+             QTest::keyClicks(&memo, "cd");
+             name.setFocus();
+             QTest::keyClicks(&name, "ef");
+         },
+         3},
+        {"typing, F5, typing",
+         [&] {
+             name.setFocus();
+             QTest::keyClicks(&name, "ab");
+             editor.Press(Qt::Key_F5);
+             QTest::keyClicks(&name, "cd");
+         },
+         2},
+        {"one drag",
+         [&] {
+             QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(400, 240));
+             for (int x = 401; x < 420; ++x) QTest::mouseMove(&preview, QPoint(x, 240));
+             QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(420, 240));
+         },
+         1},
+        {"a click on the preview", [&] { QTest::mouseClick(&preview, Qt::LeftButton, {}, QPoint(10, 10)); }, 0},
+        {"a burst of wheel turns", [&] { wheel(); wheel(); wheel(); }, 1},
+        {"bar moves", [&] { for (int i = 0; i < 4; ++i) editor.Bar("sbHor").triggerAction(QAbstractSlider::SliderSingleStepAdd); }, 1},
+        {"wheel then bars", [&] { wheel(); editor.Bar("sbHor").triggerAction(QAbstractSlider::SliderSingleStepAdd); }, 2},
+        {"an image, then another", [&] { editor.Choose("cbImage", 1); editor.Choose("cbImage", 2); }, 2},
+        {"a failed map choice", [&] { editor.Choose("cbMapList", "0110.d2m.zip"); }, 0},
+        {"a paste of nothing usable", [&] { Paste(editor, "prose\nbg,777,0,0"); }, 0},
+        {"a paste of two commands", [&] { Paste(editor, "bg,120,96,48\n2,3,Guard,Hi"); }, 1},
+    };
+    for (const auto& c : cases) {
+        editor.List("cbChara").setFocus();
+        const int before = editor.Window().Scene().UndoStack().count();
+        c.make();
+        EXPECT_EQ(editor.Window().Scene().UndoStack().count() - before, c.steps) << c.changes;
+    }
+
+    // Undoing a burst of typing takes it all back at once.
+    editor.List("cbChara").setFocus();
+    name.setText("");
+    editor.List("cbImage").setFocus();
+    name.setFocus();
+    QTest::keyClicks(&name, "Guard");
+    editor.List("cbChara").setFocus();
+    editor.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(name.text(), "");
+}
+
+// While the name or the text box has the focus, Ctrl+Z undoes its own typing, not the scene.
+TEST_F(EditorTest, TheNameAndTextBoxesUndoTheirOwnTypingWhileFocused)
+{
+    Editor editor(Game());
+    editor.Choose("cbChara", 2);
+    for (const char* box : {"edCharaName", "txtCharaText"}) {
+        QWidget& widget = editor.Get<QWidget>(box);
+        widget.setFocus();
+        QTest::keyClicks(&widget, "abc");
+        editor.Press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(editor.List("cbChara").currentIndex(), 2) << box;
+    }
+    EXPECT_EQ(editor.Get<QLineEdit>("edCharaName").text(), "");
+    EXPECT_EQ(editor.Get<QPlainTextEdit>("txtCharaText").toPlainText(), "");
+    EXPECT_EQ(editor.Window().Scene().Name(), "");
+    EXPECT_EQ(editor.Window().Scene().Text(), "");
+}
+
+TEST_F(EditorTest, StartsWithTheFocusOnTheCharacterListAndMarksAFocusedViewBar)
+{
+    Editor editor(Game());
+    EXPECT_EQ(QApplication::focusWidget(), &editor.List("cbChara"));
+
+    // A focused bar looks different from an unfocused one.
+    QScrollBar& bar = editor.Bar("sbVer");
+    const QImage unfocused = bar.grab().toImage();
+    bar.setFocus();
+    const QImage focused = bar.grab().toImage();
+    EXPECT_NE(unfocused, focused);
+
+    // From a bar, Ctrl+Tab and Ctrl+Page Down switch pages forward, Ctrl+Shift+Tab and Ctrl+Page Up
+    // back; the bar keeps its place.
+    auto& pages = editor.Get<QTabWidget>("pcMain");
+    const std::pair<std::pair<Qt::Key, Qt::KeyboardModifiers>, int> keys[] = {
+        {{Qt::Key_Tab, Qt::ControlModifier}, 1},
+        {{Qt::Key_Tab, Qt::ControlModifier}, 0},
+        {{Qt::Key_PageDown, Qt::ControlModifier}, 1},
+        {{Qt::Key_PageUp, Qt::ControlModifier}, 0},
+        {{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}, 1},
+    };
+    for (const auto& [key, page] : keys) {
+        editor.Press(key.first, key.second);
+        EXPECT_EQ(pages.currentIndex(), page) << key.first;
+        EXPECT_EQ(bar.value(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), &bar);
+    }
+}
+
+TEST_F(EditorTest, TheTextCheckIsReadAsItsText)
+{
+    Editor editor(Game());
+    QLabel& check = editor.Get<QLabel>("lblTextCheck");
+    editor.Get<QPlainTextEdit>("txtCharaText").setPlainText("1\n2\n3\n4\n5");
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&check);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), "5 lines: the 5th cut off");
+    EXPECT_EQ(read->text(QAccessible::Name), check.text());
+}
+
+TEST_F(EditorTest, APastedLineWithAWrongShapeIsNamedOnce)
+{
+    Editor editor(Game());
+    Paste(editor, "BG,100,1,2\n1,2,3");
+    ASSERT_EQ(editor.messages.size(), 1u);
+    EXPECT_EQ(editor.messages[0],
+              "Line 1, BG,100,1,2: the background command must read bg,MAP,X,Y\n"
+              "Line 2, 1,2,3: the dialogue command must read CHARA,IMAGE,NAME,TEXT.");
+}
+
+// The Menu key (a menu request from the window system) and Shift+F10 open the picture's menu
+// from a control that has no menu of its own; in the name box they open the box's own menu.
+TEST_F(EditorTest, ThePicturesMenuOpensFromTheKeyboard)
+{
+    Editor editor(Game());
+    const auto menuShownBy = [&](const char* focus, const std::function<void()>& ask) {
+        editor.Get<QWidget>(focus).setFocus();
+        QStringList shown;
+        const auto read = [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (const QAction* action : menu->actions())
+                if (!action->isSeparator()) shown << action->text();
+            menu->close();
+        };
+        // A menu that waits for its choice is read while it waits, one that does not after.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, read);
+        poll.start(10);
+        ask();
+        read();
+        return shown;
+    };
+    const auto menuKey = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1), focus->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(focus, &request);
+    };
+    const auto shiftF10 = [&] { editor.Press(Qt::Key_F10, Qt::ShiftModifier); };
+    const QStringList picture = {"Copy picture", "Save picture…", "Undo", "Redo"};
+    EXPECT_EQ(menuShownBy("cbChara", menuKey), picture);
+    EXPECT_EQ(menuShownBy("cbChara", shiftF10), picture);
+    EXPECT_EQ(menuShownBy("Button1", shiftF10), picture);
+    EXPECT_NE(menuShownBy("edCharaName", shiftF10), picture);
+}
+
+// On a screen smaller than the window's place the window moves inside it, as little as it takes;
+// one narrower than the window shows its left edge.
+TEST_F(EditorTest, TheWindowStaysInsideTheScreen)
+{
+    Editor editor(Game());
+    const QRect available = editor.Window().screen()->availableGeometry();
+    const QRect frame = editor.Window().frameGeometry();
+    const auto inside = [](int start, int end, int from, int to, const char* axis) {
+        if (end - start > to - from) {
+            EXPECT_EQ(start, from) << axis;
+        } else {
+            EXPECT_GE(start, from) << axis;
+            EXPECT_LE(end, to) << axis;
+        }
+    };
+    inside(frame.left(), frame.right(), available.left(), available.right(), "across");
+    inside(frame.top(), frame.bottom(), available.top(), available.bottom(), "down");
 }
 
 TEST(ErrorMessageTest, TheBoxIsTitledPellomirAndShowsTheMessageAsPlainText)

@@ -78,5 +78,28 @@ TEST(GameFileDialogTest, ListsTheDataFileWhateverItsCase)
     EXPECT_EQ(listed, QStringList({"ORLAVANE.DAT", "Sub"}));
 }
 
+// Asked twice at start-up (the scenario data, then the window), the second question opens where
+// the first answer was found; a cancelled question leaves that folder as it was.
+TEST(GameFileDialogTest, AskedAgainItOpensInTheFolderOfTheLastAnswer)
+{
+    testing::EnsureGuiApplication();
+    testing::TempFolder folder("pellomir-dialog");
+    std::filesystem::create_directory(folder.Path() + "Game");
+    const QString game = QString::fromStdString(folder.Path() + "Game");
+    AskAndAnswer([&](QFileDialog& dialog) {
+        dialog.setDirectory(game);
+        dialog.selectFile(QStringLiteral("Orlavane.dat"));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    for (int question = 0; question < 2; ++question) {
+        QString opened;
+        AskAndAnswer([&](QFileDialog& dialog) {
+            opened = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        EXPECT_EQ(opened, game) << question;
+    }
+}
+
 }  // namespace
 }  // namespace pellomir

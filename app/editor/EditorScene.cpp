@@ -1,0 +1,452 @@
+#include "app/editor/EditorScene.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/scene/Commands.h"
+#include "app/scene/ErrorMessage.h"
+#include "app/scene/Preview.h"
+#include "app/scene/SceneInputs.h"
+#include "app/scene/ScriptReader.h"
+#include "formats/D2m.h"
+#include "formats/D2mGeometry.h"
+#include "formats/D2mOverview.h"
+#include "formats/Dtx.h"
+#include "platform/Error.h"
+#include "platform/Format.h"
+#include "scenario/Characters.h"
+#include "scenario/MapList.h"
+#include "scenario/Scenario.h"
+
+namespace pellomir {
+
+namespace {
+
+// The scroll bar's own message when a range would end below its start.
+constexpr const char* kScrollBarRange = "スクロールバー プロパティが範囲を越えました";
+
+// Wheel turns and bar moves closer together than this are one step.
+constexpr std::chrono::milliseconds kBurstPause{1000};
+
+const char* StepName(int kind)
+{
+    static const char* const names[] = {"Map choice", "View move", "Character choice", "Image choice",
+                                        "Name",       "Text",      "Paste"};
+    return names[kind];
+}
+
+}  // namespace
+
+// One step on the undo stack: the scene before and after it. A change is made first and
+// recorded after, so the first redo (which QUndoStack runs on push) has nothing to do.
+class EditorScene::Step final : public QUndoCommand {
+public:
+    Step(EditorScene& scene, State before, State after, int serial, const char* name)
+        : QUndoCommand(QString::fromUtf8(name)), scene_(scene), before_(std::move(before)),
+          after_(std::move(after)), serial_(serial)
+    {
+    }
+
+    int id() const override { return 1; }
+
+    // The next change of the step under way joins it; one that brings the scene back to where
+    // the step began leaves no step.
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = static_cast<const Step*>(other);
+        if (next->serial_ != serial_) return false;
+        after_ = next->after_;
+        setObsolete(before_ == after_);
+        return true;
+    }
+
+    void undo() override { scene_.Restore(before_); }
+
+    void redo() override
+    {
+        if (done_) {
+            done_ = false;
+            return;
+        }
+        scene_.Restore(after_);
+    }
+
+private:
+    EditorScene& scene_;
+    State before_;
+    State after_;
+    int serial_;
+    bool done_ = true;
+};
+
+EditorScene::EditorScene(Scenario& scenario, QObject* parent)
+    : QObject(parent), scenario_(scenario), surface_(kPreviewWidth, kPreviewHeight)
+{
+    state_.FMap = std::make_shared<TD2m>();
+    state_.images = std::make_shared<ImageItems>();
+    // Each step may keep a map alive; a long session keeps the last few hundred.
+    undoStack_.setUndoLimit(200);
+    // Black until the first redraw.
+    surface_.Fill(0x0000);
+}
+
+EditorScene::~EditorScene() = default;
+
+void EditorScene::SetMapFiles(std::string gamePath, std::vector<std::string> names)
+{
+    gamePath_ = std::move(gamePath);
+    mapFiles_ = std::move(names);
+}
+
+void EditorScene::SetOverviewSize(int32_t width, int32_t height)
+{
+    overviewWidth_ = width;
+    overviewHeight_ = height;
+}
+
+// ---- the steps ----
+
+EditorScene::State EditorScene::Capture() const
+{
+    State state = state_;
+    // A choice that failed to load is no step of its own: undo comes back to the map shown.
+    if (!MapShown()) state.mapIndex = state.loadedMapIndex;
+    return state;
+}
+
+void EditorScene::Record(const State& before, StepKind kind, ViewMove how)
+{
+    if (groups_ > 0) return;
+    State after = Capture();
+    if (after == before) return;
+
+    const auto now = std::chrono::steady_clock::now();
+    const bool typing = kind == StepKind::Name || kind == StepKind::Text;
+    const bool held = kind == StepKind::View && (how == ViewMove::Drag || how == ViewMove::Overview);
+    const bool burst = kind == StepKind::View && (how == ViewMove::Bars || how == ViewMove::Wheel);
+    const bool joins = open_ && open_->kind == kind && open_->how == how
+        && (typing || held || (burst && now - open_->last < kBurstPause));
+    const int serial = joins ? open_->serial : ++serials_;
+    undoStack_.push(new Step(*this, before, std::move(after), serial, StepName(static_cast<int>(kind))));
+    if (typing || held || burst)
+        open_ = OpenStep{kind, how, serial, now};
+    else
+        open_.reset();
+}
+
+void EditorScene::EndStep()
+{
+    open_.reset();
+}
+
+EditorScene::StepGroup::StepGroup(EditorScene& scene) : scene_(scene)
+{
+    if (scene_.groups_++ > 0) return;
+    scene_.EndStep();
+    scene_.groupBefore_ = scene_.Capture();
+}
+
+EditorScene::StepGroup::~StepGroup()
+{
+    if (--scene_.groups_ > 0) return;
+    const State before = std::move(*scene_.groupBefore_);
+    scene_.groupBefore_.reset();
+    scene_.Record(before, StepKind::Script);
+}
+
+// Sets the scene to a state of the undo stack, telling the controls what changed.
+void EditorScene::Restore(const State& state)
+{
+    const State old = std::exchange(state_, state);
+    if (old.mapIndex != state_.mapIndex || old.loadedMapIndex != state_.loadedMapIndex || old.FMap != state_.FMap)
+        emit MapChanged();
+    if (old.FViewX != state_.FViewX || old.FViewY != state_.FViewY || old.rangeX != state_.rangeX
+        || old.rangeY != state_.rangeY)
+        emit ViewChanged();
+    if (old.charaIndex != state_.charaIndex || old.images != state_.images) emit CharacterChanged();
+    if (old.imageIndex != state_.imageIndex) emit ImageChanged();
+    if (old.name != state_.name) emit NameChanged();
+    if (old.text != state_.text) emit TextChanged();
+    if (old.background != state_.background || old.dialogue != state_.dialogue) emit CommandsChanged();
+    RedrawRestored();
+}
+
+void EditorScene::RedrawRestored()
+{
+    try {
+        Compose();
+    } catch (...) {
+        // Raised once the undo stack has finished its move (it must not be left half-way).
+        restoreFailure_ = std::current_exception();
+    }
+}
+
+void EditorScene::Undo()
+{
+    EndStep();
+    undoStack_.undo();
+    if (std::exception_ptr failure = std::exchange(restoreFailure_, nullptr)) std::rethrow_exception(failure);
+}
+
+void EditorScene::Redo()
+{
+    EndStep();
+    undoStack_.redo();
+    if (std::exception_ptr failure = std::exchange(restoreFailure_, nullptr)) std::rethrow_exception(failure);
+}
+
+// ---- the map and the view ----
+
+std::shared_ptr<const TD2m> EditorScene::OpenMapItem(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= mapFiles_.size()) throw Error(Format(messages::ListIndex, index));
+    auto map = std::make_shared<TD2m>();
+    map->Open(MapFilePath(gamePath_, mapFiles_[static_cast<size_t>(index)]));
+    return map;
+}
+
+void EditorScene::ChooseMap(int index)
+{
+    if (index < 0) return;
+    const State before = Capture();
+    if (state_.mapIndex != index) {
+        // The list keeps the choice, also when its map fails to load.
+        state_.mapIndex = index;
+        emit MapChanged();
+    }
+    ShowLoadedMap(index, OpenMapItem(index));
+    Record(before, StepKind::Map);
+}
+
+void EditorScene::ShowLoadedMap(int index, std::shared_ptr<const TD2m> map)
+{
+    state_.mapIndex = index;
+    state_.loadedMapIndex = index;
+    state_.overview = std::make_shared<const TD2mOverview>(DrawOverview(*map, overviewWidth_, overviewHeight_));
+    state_.FMap = std::move(map);
+    emit MapChanged();
+    const d2m::Point range = d2m::ViewRange(state_.FMap->Width, state_.FMap->Height);
+    state_.FViewX = range.x / 2;
+    state_.FViewY = range.y / 2;
+    SetViewRange(range.x, range.y);
+}
+
+// A range that ends below its start is refused as the scroll bar refuses it: the horizontal one
+// first, so a refused horizontal range leaves both as they were.
+void EditorScene::SetViewRange(int32_t rangeX, int32_t rangeY)
+{
+    if (rangeX < 0) throw Error(kScrollBarRange);
+    state_.rangeX = rangeX;
+    if (rangeY < 0) {
+        emit ViewChanged();
+        throw Error(kScrollBarRange);
+    }
+    state_.rangeY = rangeY;
+    emit ViewChanged();
+}
+
+void EditorScene::SetView(int32_t x, int32_t y, ViewMove how)
+{
+    const State before = Capture();
+    x = std::clamp(x, 0, state_.rangeX);
+    y = std::clamp(y, 0, state_.rangeY);
+    if (x == state_.FViewX && y == state_.FViewY) return;
+    state_.FViewX = x;
+    state_.FViewY = y;
+    emit ViewChanged();
+    Record(before, StepKind::View, how);
+}
+
+// ---- the dialogue inputs ----
+
+namespace {
+
+// The image list of the character at `index`, appended to `items` one by one, so that the items
+// made before a failure stay.
+void FillImages(int index, Scenario& scenario, ImageItems& items)
+{
+    if (index < 0 || static_cast<size_t>(index) >= Characters.size()) return;
+    const CharacterEntry& character = CharacterAt(index);
+    if (!character.IsNpc()) {
+        const TDtx& dtx = scenario.GetDtx(ArchiveFileName(character.archiveNumber));
+        for (int32_t i = 0; i < dtx.ImageCount(); ++i) items.push_back({Format("Image%.2d", i), &dtx.Images(i)});
+    } else {
+        for (int32_t line = 0; line < scenario.NpcDefs().Count(); ++line) {
+            NpcPickerItem item = scenario.NpcItem(line);
+            items.push_back({std::move(item.text), item.image});
+        }
+    }
+}
+
+}  // namespace
+
+void EditorScene::ChooseCharacter(int index)
+{
+    const State before = Capture();
+    auto items = std::make_shared<ImageItems>();
+    const auto done = [&] {
+        state_.charaIndex = index;
+        state_.images = std::move(items);
+        state_.imageIndex = -1;
+        emit CharacterChanged();
+        Record(before, StepKind::Character);
+    };
+    try {
+        FillImages(index, scenario_, *items);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
+// One part of the dialogue inputs changes: its signal, and a step.
+template <typename T>
+void EditorScene::Change(T State::*part, const T& value, void (EditorScene::*changed)(), StepKind kind)
+{
+    if (state_.*part == value) return;
+    const State before = Capture();
+    state_.*part = value;
+    emit(this->*changed)();
+    Record(before, kind);
+}
+
+void EditorScene::ChooseImage(int index)
+{
+    Change(&State::imageIndex, index, &EditorScene::ImageChanged, StepKind::Image);
+}
+
+void EditorScene::SetName(const std::string& name)
+{
+    Change(&State::name, name, &EditorScene::NameChanged, StepKind::Name);
+}
+
+void EditorScene::SetText(const std::string& text)
+{
+    Change(&State::text, text, &EditorScene::TextChanged, StepKind::Text);
+}
+
+// ---- the redraw ----
+
+void EditorScene::Redraw()
+{
+    EndStep();
+    Compose();
+}
+
+void EditorScene::RedrawWhileMoving()
+{
+    Compose();
+}
+
+void EditorScene::SetCommands(const std::string& background, const std::string& dialogue)
+{
+    if (background == state_.background && dialogue == state_.dialogue) return;
+    state_.background = background;
+    state_.dialogue = dialogue;
+    emit CommandsChanged();
+}
+
+// Clear, map step, dialogue step. A chosen map that is not the one loaded (its choice failed)
+// is opened again first: loaded, it is centred as a choice centres it; failing again, the map
+// step draws nothing and leaves the background command, the dialogue step runs, and the message
+// is raised at the end. Never is the previous map drawn under the chosen item's number.
+void EditorScene::Compose()
+{
+    std::exception_ptr mapFailure;
+    if (state_.mapIndex >= 0 && !MapShown()) {
+        try {
+            ShowLoadedMap(state_.mapIndex, OpenMapItem(state_.mapIndex));
+        } catch (...) {
+            mapFailure = std::current_exception();
+        }
+    }
+
+    PreviewCommands commands{state_.background, state_.dialogue};
+    MapStepInput map;
+    const bool drawsMap = MapShown();
+    if (drawsMap) {
+        map.map = state_.FMap.get();
+        map.mapItemText = mapFiles_[static_cast<size_t>(state_.mapIndex)];
+        map.viewX = state_.FViewX;
+        map.viewY = state_.FViewY;
+    }
+    DialogueStepInput dialogue;
+    const bool drawsDialogue = state_.charaIndex >= 0 && state_.imageIndex >= 0;
+    if (drawsDialogue) {
+        dialogue.charaIndex = state_.charaIndex;
+        dialogue.imageItemIndex = state_.imageIndex;
+        dialogue.image = (*state_.images)[static_cast<size_t>(state_.imageIndex)].image;
+        dialogue.name = state_.name;
+        dialogue.text = state_.text;
+    }
+
+    // What was drawn and written before an exception stays and is shown.
+    const auto show = [&](bool whole) {
+        SetCommands(commands.background, commands.dialogue);
+        shownBackground_ = whole && drawsMap ? commands.background : std::string();
+        shownDialogue_ = whole && drawsDialogue ? commands.dialogue : std::string();
+        emit Redrawn();
+    };
+    try {
+        ComposePreview(surface_, drawsMap ? &map : nullptr, drawsDialogue ? &dialogue : nullptr, scenario_, commands);
+    } catch (const std::exception& error) {
+        show(false);
+        if (!mapFailure) throw;
+        std::string message;
+        try {
+            std::rethrow_exception(mapFailure);
+        } catch (const std::exception& first) {
+            message = MessageOf(first);
+        }
+        throw Error(message + "\n" + MessageOf(error));
+    }
+    show(true);
+    if (mapFailure) std::rethrow_exception(mapFailure);
+}
+
+// ---- script lines ----
+
+void EditorScene::ApplyScriptLine(const std::string& line)
+{
+    switch (ClassifyScriptLine(line)) {
+    case ScriptLineKind::Background: {
+        const BackgroundCommandArgs args = ParseBackgroundCommand(line);
+        int index = -1;
+        for (size_t i = 0; i < mapFiles_.size() && index < 0; ++i)
+            if (IsMapNumbered(mapFiles_[i], args.mapNumber)) index = static_cast<int>(i);
+        if (index < 0) throw Error(Format("no map numbered %d is in the map list", args.mapNumber));
+        std::shared_ptr<const TD2m> map = OpenMapItem(index);
+        const d2m::Point range = d2m::ViewRange(map->Width, map->Height);
+        if (args.viewX < 0 || args.viewX > range.x || args.viewY < 0 || args.viewY > range.y)
+            throw Error(Format("the view %d,%d lies outside the map, whose view runs from 0,0 to %d,%d", args.viewX,
+                               args.viewY, range.x, range.y));
+        const StepGroup step(*this);
+        ShowLoadedMap(index, std::move(map));
+        state_.FViewX = args.viewX;
+        state_.FViewY = args.viewY;
+        emit ViewChanged();
+        return;
+    }
+    case ScriptLineKind::Dialogue: {
+        const DialogueStepInput input = DialogueInputFor(ParseDialogueCommand(line), scenario_);
+        auto items = std::make_shared<ImageItems>();
+        FillImages(input.charaIndex, scenario_, *items);
+        if (input.imageItemIndex < 0 || static_cast<size_t>(input.imageItemIndex) >= items->size())
+            throw Error(Format("the image list has no item %d", input.imageItemIndex));
+        const StepGroup step(*this);
+        state_.charaIndex = input.charaIndex;
+        state_.images = std::move(items);
+        state_.imageIndex = input.imageItemIndex;
+        emit CharacterChanged();
+        emit ImageChanged();
+        SetName(input.name);
+        SetText(input.text);
+        return;
+    }
+    case ScriptLineKind::Other: break;
+    }
+    throw Error("it is neither a background command bg,MAP,X,Y nor a dialogue command CHARA,IMAGE,NAME,TEXT");
+}
+
+}  // namespace pellomir

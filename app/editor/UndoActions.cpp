@@ -1,0 +1,44 @@
+#include "app/editor/UndoActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QUndoStack>
+#include <QWidget>
+
+#include "app/editor/EditorScene.h"
+#include "app/editor/ErrorBox.h"
+#include "app/editor/PreviewView.h"
+
+namespace pellomir {
+
+UndoActions::UndoActions(EditorScene& scene, QWidget& window, PreviewView& preview, const SlotGuard& guard)
+    : scene_(scene)
+{
+    QUndoStack& stack = scene.UndoStack();
+    auto* undo = new QAction(QStringLiteral("Undo"), &window);
+    undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    undo->setEnabled(stack.canUndo());
+    connect(undo, &QAction::triggered, this, [this, &guard] { guard([this] { scene_.Undo(); }); });
+    connect(&stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+
+    auto* redo = new QAction(QStringLiteral("Redo"), &window);
+    redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    redo->setEnabled(stack.canRedo());
+    connect(redo, &QAction::triggered, this, [this, &guard] { guard([this] { scene_.Redo(); }); });
+    connect(&stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+
+    for (QAction* action : {undo, redo}) action->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(undo);
+    window.addAction(redo);
+
+    auto* separator = new QAction(&preview);
+    separator->setSeparator(true);
+    preview.addAction(separator);
+    preview.addAction(undo);
+    preview.addAction(redo);
+
+    // Typing in one box is one step until another control is used.
+    connect(qApp, &QApplication::focusChanged, this, [this] { scene_.EndStep(); });
+}
+
+}  // namespace pellomir
