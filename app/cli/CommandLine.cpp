@@ -43,7 +43,8 @@ constexpr Subcommand kSubcommands[] = {
     {"make-sample", "DIR", "writes a sample game folder", RunMakeSampleCommand},
 };
 
-constexpr Subcommand kWindow{"", "[--game-dir DIR]", "opens the editor window", nullptr};
+constexpr Subcommand kWindow{"", "[--game-dir DIR] [--script FILE[:LINE]]",
+                              "opens the editor window (and the script window on FILE's LINE)", nullptr};
 
 const Subcommand& EntryOf(std::string_view name)
 {
@@ -135,7 +136,10 @@ constexpr OptionSpec kToolkitOptions[] = {
     {"reverse", "", ""},        {"widgetcount", "", ""},
 };
 
-constexpr OptionSpec kWindowOptions[] = {kGameDirOption};
+constexpr OptionSpec kWindowOptions[] = {
+    kGameDirOption,
+    {"script", "FILE[:LINE]", "shows the script's line in the script window; a window already running takes it"},
+};
 
 int RunWindow(int argc, char** argv, WindowCommand runWindow)
 {
@@ -151,6 +155,7 @@ int RunWindow(int argc, char** argv, WindowCommand runWindow)
     return Guarded("", [&] {
         WindowOptions options;
         options.gameDir = arguments.NotEmpty("game-dir");
+        options.script = arguments.NotEmpty("script");
         options.toolkitArguments.emplace_back(argc > 0 ? argv[0] : "pellomir");
         options.toolkitArguments.insert(options.toolkitArguments.end(), arguments.toolkit.begin(),
                                         arguments.toolkit.end());

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,6 +14,10 @@
 
 #include "app/editor/ErrorBox.h"
 #include "app/editor/GameFileDialog.h"
+#include "app/editor/ScriptJump.h"
+#include "app/editor/ScriptWindow.h"
+#include "app/editor/ScriptWorkbench.h"
+#include "app/scene/ControlPictures.h"
 #include "app/editor/StartupProbe.h"
 #include "app/editor/UMain.h"
 #include "app/editor/WindowFaces.h"
@@ -27,6 +32,19 @@
 namespace pellomir {
 
 namespace {
+
+std::string EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The display a window of this program shows on, which names its script socket.
+std::string DisplayName()
+{
+    const std::string x11 = EnvironmentValue("DISPLAY");
+    return x11.empty() ? EnvironmentValue("WAYLAND_DISPLAY") : x11;
+}
 
 // Without a display Qt would end the process with a note of its own; say what to do instead.
 bool HasDisplay(const WindowOptions& options)
@@ -95,6 +113,25 @@ std::unique_ptr<Scenario> StartScenario(const std::string& gamePath)
 
 int RunEditorWindow(const WindowOptions& options)
 {
+    // A script line for a window that already runs for this user on this display is its to show;
+    // one that cannot be shown is said here, before any window.
+    const std::string jumpSocket = ScriptJumpSocketPath(EnvironmentValue("XDG_RUNTIME_DIR"), DisplayName());
+    std::optional<ScriptJumpRequest> script;
+    if (options.script) {
+        script = ParseScriptArgument(*options.script, std::filesystem::current_path().string());
+        const ScriptJumpAnswer answer = AskRunningWindow(jumpSocket, *script);
+        if (answer.outcome == ScriptJumpOutcome::Done) return 0;
+        if (answer.outcome == ScriptJumpOutcome::Failed) {
+            std::cerr << ShowControlCharacters(answer.message) << '\n';
+            return 1;
+        }
+        try {
+            CheckScriptLine(script->path, script->line);
+        } catch (const std::exception& error) {
+            std::cerr << ShowControlCharacters(MessageOf(error)) << '\n';
+            return 1;
+        }
+    }
     if (!HasDisplay(options)) {
         std::cerr << "pellomir: no display to show the window on (DISPLAY is not set); "
                      "`pellomir render` draws a scene to a file without one.\n";
@@ -144,6 +181,14 @@ int RunEditorWindow(const WindowOptions& options)
         TfrmEditor editor(*scenario, findGamePath);
         QuitWhenShown::Install(editor);
         editor.show();
+        editor.Workbench().ListenForJumps(jumpSocket);
+        if (script) {
+            try {
+                editor.Workbench().ShowScriptLine(script->path, script->line);
+            } catch (const std::exception& error) {
+                ShowErrorBox(&editor, QString::fromStdString(WithFullStop(MessageOf(error))));
+            }
+        }
         status = QApplication::exec();
     }  // the window goes first, then the scenario data with its catalogue
     scenario.reset();

@@ -407,46 +407,128 @@ void EditorScene::Compose()
 
 // ---- script lines ----
 
+EditorScene::PreparedBackground EditorScene::PrepareBackground(const std::string& line)
+{
+    const BackgroundCommandArgs args = ParseBackgroundCommand(line);
+    PreparedBackground prepared;
+    for (size_t i = 0; i < mapFiles_.size() && prepared.index < 0; ++i)
+        if (IsMapNumbered(mapFiles_[i], args.mapNumber)) prepared.index = static_cast<int>(i);
+    if (prepared.index < 0) throw Error(Format("no map numbered %d is in the map list", args.mapNumber));
+    constexpr size_t kRecentMaps = 8;
+    const auto recent = std::find_if(recentMaps_.begin(), recentMaps_.end(),
+                                     [&](const auto& entry) { return entry.first == prepared.index; });
+    if (MapShown() && state_.loadedMapIndex == prepared.index) {
+        prepared.map = state_.FMap;
+    } else if (recent != recentMaps_.end()) {
+        prepared.map = recent->second;
+    } else {
+        prepared.map = OpenMapItem(prepared.index);
+    }
+    if (recent != recentMaps_.end()) recentMaps_.erase(recent);
+    recentMaps_.insert(recentMaps_.begin(), {prepared.index, prepared.map});
+    if (recentMaps_.size() > kRecentMaps) recentMaps_.pop_back();
+
+    const d2m::Point range = d2m::ViewRange(prepared.map->Width, prepared.map->Height);
+    if (args.viewX < 0 || args.viewX > range.x || args.viewY < 0 || args.viewY > range.y)
+        throw Error(Format("the view %d,%d lies outside the map, whose view runs from 0,0 to %d,%d", args.viewX,
+                           args.viewY, range.x, range.y));
+    prepared.viewX = args.viewX;
+    prepared.viewY = args.viewY;
+    return prepared;
+}
+
+EditorScene::PreparedDialogue EditorScene::PrepareDialogue(const std::string& line)
+{
+    const DialogueStepInput input = DialogueInputFor(ParseDialogueCommand(line), scenario_);
+    PreparedDialogue prepared;
+    prepared.charaIndex = input.charaIndex;
+    if (state_.charaIndex == input.charaIndex && state_.images) {
+        // The same character's list: the items are the same, and the list keeps its pictures.
+        prepared.images = std::make_shared<ImageItems>(*state_.images);
+    } else {
+        prepared.images = std::make_shared<ImageItems>();
+        FillImages(input.charaIndex, scenario_, *prepared.images);
+    }
+    if (input.imageItemIndex < 0 || static_cast<size_t>(input.imageItemIndex) >= prepared.images->size())
+        throw Error(Format("the image list has no item %d", input.imageItemIndex));
+    prepared.imageIndex = input.imageItemIndex;
+    prepared.name = input.name;
+    prepared.text = input.text;
+    return prepared;
+}
+
+void EditorScene::SetBackground(PreparedBackground background)
+{
+    if (!(MapShown() && state_.loadedMapIndex == background.index))
+        ShowLoadedMap(background.index, std::move(background.map));
+    if (state_.FViewX != background.viewX || state_.FViewY != background.viewY) {
+        state_.FViewX = background.viewX;
+        state_.FViewY = background.viewY;
+        emit ViewChanged();
+    }
+}
+
+void EditorScene::SetDialogue(PreparedDialogue dialogue)
+{
+    if (state_.charaIndex != dialogue.charaIndex || !state_.images || *state_.images != *dialogue.images) {
+        state_.charaIndex = dialogue.charaIndex;
+        state_.images = std::move(dialogue.images);
+        emit CharacterChanged();
+    }
+    if (state_.imageIndex != dialogue.imageIndex) {
+        state_.imageIndex = dialogue.imageIndex;
+        emit ImageChanged();
+    }
+    SetName(dialogue.name);
+    SetText(dialogue.text);
+}
+
 void EditorScene::ApplyScriptLine(const std::string& line)
 {
     switch (ClassifyScriptLine(line)) {
     case ScriptLineKind::Background: {
-        const BackgroundCommandArgs args = ParseBackgroundCommand(line);
-        int index = -1;
-        for (size_t i = 0; i < mapFiles_.size() && index < 0; ++i)
-            if (IsMapNumbered(mapFiles_[i], args.mapNumber)) index = static_cast<int>(i);
-        if (index < 0) throw Error(Format("no map numbered %d is in the map list", args.mapNumber));
-        std::shared_ptr<const TD2m> map = OpenMapItem(index);
-        const d2m::Point range = d2m::ViewRange(map->Width, map->Height);
-        if (args.viewX < 0 || args.viewX > range.x || args.viewY < 0 || args.viewY > range.y)
-            throw Error(Format("the view %d,%d lies outside the map, whose view runs from 0,0 to %d,%d", args.viewX,
-                               args.viewY, range.x, range.y));
+        PreparedBackground background = PrepareBackground(line);
         const StepGroup step(*this);
-        ShowLoadedMap(index, std::move(map));
-        state_.FViewX = args.viewX;
-        state_.FViewY = args.viewY;
-        emit ViewChanged();
+        SetBackground(std::move(background));
         return;
     }
     case ScriptLineKind::Dialogue: {
-        const DialogueStepInput input = DialogueInputFor(ParseDialogueCommand(line), scenario_);
-        auto items = std::make_shared<ImageItems>();
-        FillImages(input.charaIndex, scenario_, *items);
-        if (input.imageItemIndex < 0 || static_cast<size_t>(input.imageItemIndex) >= items->size())
-            throw Error(Format("the image list has no item %d", input.imageItemIndex));
+        PreparedDialogue dialogue = PrepareDialogue(line);
         const StepGroup step(*this);
-        state_.charaIndex = input.charaIndex;
-        state_.images = std::move(items);
-        state_.imageIndex = input.imageItemIndex;
-        emit CharacterChanged();
-        emit ImageChanged();
-        SetName(input.name);
-        SetText(input.text);
+        SetDialogue(std::move(dialogue));
         return;
     }
     case ScriptLineKind::Other: break;
     }
     throw Error("it is neither a background command bg,MAP,X,Y nor a dialogue command CHARA,IMAGE,NAME,TEXT");
+}
+
+void EditorScene::ApplyScriptScene(const std::string& background, const std::string& dialogue)
+{
+    std::optional<PreparedBackground> preparedBackground;
+    std::optional<PreparedDialogue> preparedDialogue;
+    if (!background.empty()) preparedBackground = PrepareBackground(background);
+    if (!dialogue.empty()) preparedDialogue = PrepareDialogue(dialogue);
+
+    const StepGroup step(*this);
+    if (preparedBackground) {
+        SetBackground(std::move(*preparedBackground));
+    } else if (state_.mapIndex >= 0 || state_.FMap) {
+        // No background line above: the script's scene has no map.
+        state_.mapIndex = -1;
+        state_.loadedMapIndex = -1;
+        state_.FMap.reset();
+        state_.overview.reset();
+        emit MapChanged();
+    }
+    if (preparedDialogue) {
+        SetDialogue(std::move(*preparedDialogue));
+    } else if (state_.imageIndex >= 0) {
+        // A line without dialogue: the scene shows none.
+        state_.imageIndex = -1;
+        emit ImageChanged();
+    }
+    Redraw();
 }
 
 }  // namespace pellomir

@@ -75,6 +75,11 @@ public:
     // Applies one background or dialogue command: everything is checked (and the map or the
     // archive loaded) before anything changes. Raises what is wrong with the line.
     void ApplyScriptLine(const std::string& line);
+    // Sets the scene a script has at one of its lines as one step: `background` (empty: no map)
+    // and `dialogue` (empty: no dialogue). Both are checked, their map and archive loaded, before
+    // anything changes. The maps used last stay loaded, so stepping through a script reads each
+    // map once while it keeps coming back.
+    void ApplyScriptScene(const std::string& background, const std::string& dialogue);
 
     // Every change made while one lives is a single step (a paste of several lines).
     class StepGroup {
@@ -160,6 +165,24 @@ private:
     void RedrawRestored();
 
     std::shared_ptr<const TD2m> OpenMapItem(int index) const;
+    // A background or dialogue command checked and loaded, ready to be set.
+    struct PreparedBackground {
+        int index = -1;
+        std::shared_ptr<const TD2m> map;
+        int32_t viewX = 0;
+        int32_t viewY = 0;
+    };
+    struct PreparedDialogue {
+        int charaIndex = -1;
+        std::shared_ptr<ImageItems> images;
+        int imageIndex = -1;
+        std::string name;
+        std::string text;
+    };
+    PreparedBackground PrepareBackground(const std::string& line);
+    PreparedDialogue PrepareDialogue(const std::string& line);
+    void SetBackground(PreparedBackground background);
+    void SetDialogue(PreparedDialogue dialogue);
     // The map becomes the loaded one and the view is centred on it with the range fitted.
     void ShowLoadedMap(int index, std::shared_ptr<const TD2m> map);
     void SetViewRange(int32_t rangeX, int32_t rangeY);
@@ -190,6 +213,8 @@ private:
     int groups_ = 0;  // StepGroups alive
     std::optional<State> groupBefore_;
     std::exception_ptr restoreFailure_;  // a redraw's failure inside undo or redo
+    // The maps script lines used last, most recent first, with their list index.
+    std::vector<std::pair<int, std::shared_ptr<const TD2m>>> recentMaps_;
 };
 
 }  // namespace pellomir

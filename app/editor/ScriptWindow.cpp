@@ -106,6 +106,14 @@ QByteArray ReadWholeFile(const std::string& path)
 
 }  // namespace
 
+void CheckScriptLine(const std::string& path, int64_t line)
+{
+    const QByteArray bytes = ReadWholeFile(path);
+    const ScriptDocument document(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (line > static_cast<int64_t>(document.LineCount()))
+        throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document.LineCount()));
+}
+
 // One change to the script's lines: the document before and after, and the line to show.
 class ScriptWindow::EditCommand : public QUndoCommand {
 public:
@@ -155,7 +163,7 @@ ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptChecker checker, std::uni
     BuildMenus();
     statusBar();
     resize(560, 640);
-    restoreGeometry(QSettings().value(QStringLiteral("ScriptWindow/geometry")).toByteArray());
+    placeRemembered_ = restoreGeometry(QSettings().value(QStringLiteral("ScriptWindow/geometry")).toByteArray());
     UpdateTitle();
 }
 

@@ -60,6 +60,10 @@ public:
     virtual void ShowError(QWidget* parent, const QString& message) = 0;
 };
 
+// Whether `line` of the script at `path` can be shown (0: no line asked for): raises the reader's
+// message or "line N is past the end of FILE (M lines)". For `pellomir --script`, before a window.
+void CheckScriptLine(const std::string& path, int64_t line);
+
 class ScriptWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -75,6 +79,8 @@ public:
     // Selects a line of the open script and applies its scene; raises for a line past the end.
     void GoToLine(int64_t line);
 
+    // Whether the window found a place of its own remembered from an earlier run.
+    bool PlaceRemembered() const { return placeRemembered_; }
     // Whether the script has changes not yet saved.
     bool HasUnsavedChanges() const;
     const std::string& ScriptPath() const { return path_; }
@@ -128,6 +134,7 @@ private:
     QUndoStack* undo_ = nullptr;
     QFileSystemWatcher* watcher_ = nullptr;
     bool applying_ = false;
+    bool placeRemembered_ = false;
     bool askingAboutDisk_ = false;
     QAction* open_ = nullptr;
     QAction* save_ = nullptr;

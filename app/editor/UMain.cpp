@@ -16,6 +16,7 @@
 #include "app/editor/MapOverview.h"
 #include "app/editor/OverviewPanel.h"
 #include "app/editor/PasteAction.h"
+#include "app/editor/ScriptWorkbench.h"
 #include "app/editor/PictureActions.h"
 #include "app/editor/PreviewView.h"
 #include "app/editor/TextCheckPanel.h"
@@ -163,6 +164,10 @@ void TfrmEditor::MakeFeatures()
         std::make_unique<PasteAction>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPaste, ui_->btnMapPaste}, guard_));
     features_.push_back(std::make_unique<PictureActions>(scene, *ui_->imgMain, guard_));
     features_.push_back(std::make_unique<UndoActions>(scene, *this, *ui_->imgMain, guard_));
+    auto workbench = std::make_unique<ScriptWorkbench>(
+        scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_, ScriptChecker());
+    workbench_ = workbench.get();
+    features_.push_back(std::move(workbench));
 }
 
 void TfrmEditor::SavePictureAs(const std::string& path) const

@@ -29,6 +29,7 @@ class TfrmEditor;
 namespace pellomir {
 
 class EditorScene;
+class ScriptWorkbench;
 class Scenario;
 class Surface16;
 
@@ -50,6 +51,8 @@ public:
 
     const std::string& EditorGamePath() const { return EditorGamePath_; }
     EditorScene& Scene() { return *scene_; }
+    // The script window's feature: `pellomir --script` and jumps from text editors reach it here.
+    ScriptWorkbench& Workbench() { return *workbench_; }
     const Surface16& PreviewSurface() const;
     int32_t ViewX() const;
     int32_t ViewY() const;
@@ -96,6 +99,7 @@ private:
     // The window's features, each a class working through the scene; gone before the scene.
     std::vector<std::unique_ptr<QObject>> features_;
     bool placed_ = false;
+    ScriptWorkbench* workbench_ = nullptr;  // one of features_
 };
 
 }  // namespace pellomir

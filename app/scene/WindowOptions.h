@@ -10,6 +10,7 @@ namespace pellomir {
 
 struct WindowOptions {
     std::optional<std::string> gameDir;  // --game-dir as given; nullopt when left out
+    std::optional<std::string> script;   // --script FILE[:LINE] as given
     // The program's path, then the toolkit's own options as given ("-style", "fusion"), for the
     // application object.
     std::vector<std::string> toolkitArguments;

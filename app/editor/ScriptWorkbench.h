@@ -1,0 +1,54 @@
+// The script window as a feature of the editor window: it opens it (Ctrl+O, the Script… buttons,
+// `pellomir --script FILE:LINE`, a jump from a text editor over the user's socket), places it
+// beside the editor window, and lets it apply the script's scenes to the editor's scene.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/editor/ScriptWindow.h"
+
+class QPushButton;
+class QWidget;
+
+namespace pellomir {
+
+class EditorScene;
+class ScriptJumpServer;
+class SlotGuard;
+
+class ScriptWorkbench final : public QObject, private ScriptTarget {
+    Q_OBJECT
+public:
+    ScriptWorkbench(EditorScene& scene, QWidget& editorWindow, const std::vector<QPushButton*>& openButtons,
+                    const SlotGuard& guard, ScriptChecker checker);
+    ~ScriptWorkbench() override;
+
+    // Opens `path` in the script window on `line` (0: its first line) and brings both windows to
+    // the front. Raises the reader's message or the line's, with nothing changed.
+    void ShowScriptLine(const std::string& path, int64_t line);
+    // Takes the jumps of `pellomir --script` for this user and display; false when another window
+    // already takes them or there is no runtime folder.
+    bool ListenForJumps(const std::string& socketPath);
+
+    // The script window once it was opened, else null.
+    ScriptWindow* Window() const { return window_.get(); }
+
+private:
+    void ApplyScriptScene(const std::string& background, const std::string& dialogue) override;
+    std::string CurrentBackgroundCommand() const override;
+    std::string CurrentDialogueCommand() const override;
+
+    ScriptWindow& MakeWindow();
+
+    EditorScene& scene_;
+    QWidget& editorWindow_;
+    ScriptChecker checker_;
+    std::unique_ptr<ScriptWindow> window_;
+    std::unique_ptr<ScriptJumpServer> jumps_;
+};
+
+}  // namespace pellomir
