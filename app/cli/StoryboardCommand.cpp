@@ -96,14 +96,30 @@ private:
     bool waiting_ = false;
 };
 
-int64_t ForecastScenes(Stream& script, ScriptEncoding encoding)
+// A first pass over the script, before anything is written: whether it holds a scene command at
+// all, and the scenes it will give, for the progress.
+struct ScriptSurvey {
+    int64_t lines = 0;
+    int64_t commands = 0;
+    int64_t scenes = 0;
+    ScriptEncoding encoding = ScriptEncoding::Detect;
+};
+
+ScriptSurvey SurveyScript(Stream& script, ScriptEncoding encoding)
 {
     ScriptReader reader(script, encoding);
     ScriptLine line;
     SceneForecast forecast;
-    while (reader.Next(line)) forecast.Add(line);
+    ScriptSurvey survey;
+    while (reader.Next(line)) {
+        ++survey.lines;
+        survey.commands += line.kind != ScriptLineKind::Other;
+        forecast.Add(line);
+    }
     script.SetPosition(0);
-    return forecast.Total();
+    survey.scenes = forecast.Total();
+    survey.encoding = reader.Encoding();
+    return survey;
 }
 
 // SIGINT, SIGTERM and SIGHUP while a run goes on: the run stops at the next line, leaves the
@@ -168,22 +184,19 @@ public:
     {
     }
 
-    StoryboardResult Run(Stream& script, Clock::time_point started)
+    StoryboardResult Run(Stream& script, int64_t forecastScenes, Clock::time_point started)
     {
-        if (request_.progress) forecastTotal_ = ForecastScenes(script, request_.encoding);
+        forecastTotal_ = forecastScenes;
         ScriptReader reader(script, request_.encoding);
         ScriptLine line;
-        int64_t lines = 0;
-        int64_t commands = 0;
         while (reader.Next(line)) {
             StopWhenSignalled();
-            ++lines;
             // Before the line is drawn, so a failure's message shows the total corrected for it.
             forecast_.Add(line);
             switch (line.kind) {
             case ScriptLineKind::Other: ++result_.skipped; break;
-            case ScriptLineKind::Background: ++commands, OnBackground(line); break;
-            case ScriptLineKind::Dialogue: ++commands, OnDialogue(line); break;
+            case ScriptLineKind::Background: OnBackground(line); break;
+            case ScriptLineKind::Dialogue: OnDialogue(line); break;
             }
             ShowProgress(false);
         }
@@ -193,11 +206,6 @@ public:
         if (request_.progress) messages_ << "\r\033[K" << std::flush;
 
         result_.encoding = EncodingName(reader.Encoding());
-        if (commands == 0) {
-            throw Error(scriptName_ + " has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): "
-                        + (lines == 0 ? std::string("it is empty")
-                                      : Counted(lines, "line") + " read as " + result_.encoding + ", all skipped"));
-        }
         result_.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         sheet_.Finish({scriptName_, result_.encoding, result_.scenes, result_.skipped, result_.failed,
                        result_.seconds});
@@ -219,9 +227,11 @@ private:
         if (signal == 0) return;
         queue_.Stop();
         if (request_.progress) messages_ << "\r\033[K";
-        throw StoryboardInterrupted(signal, queue_.Saved(),
-                                    "interrupted by " + SignalName(signal) + ": " + Counted(queue_.Saved(), "scene")
-                                        + " written to " + folder_ + "; no contact sheet written");
+        const int64_t written = queue_.Saved();
+        throw StoryboardInterrupted(signal, written,
+                                    "interrupted by " + SignalName(signal) + ": " + Format("%" PRId64 " of ", written)
+                                        + Counted(ExpectedScenes(), "scene") + " written to " + folder_
+                                        + "; no contact sheet written");
     }
 
     void OnBackground(const ScriptLine& line)
@@ -323,12 +333,17 @@ private:
         const Clock::time_point time = Clock::now();
         if (!now && time - lastProgress_ < kProgressInterval) return;
         lastProgress_ = time;
-        // The forecast assumes every line works; the lines that failed so far correct it, so the
-        // total ends as the number of scenes the run makes.
-        const int64_t made = result_.scenes + (background_ && background_->pending ? 1 : 0);
-        const int64_t total = forecastTotal_ - forecast_.Total() + made;
-        messages_ << Format("\rpellomir storyboard: %" PRId64 " of %" PRId64 " scenes", queue_.Saved(), total)
+        messages_ << Format("\rpellomir storyboard: %" PRId64 " of %" PRId64 " scenes", queue_.Saved(),
+                            ExpectedScenes())
                   << std::flush;
+    }
+
+    // The scenes the run will end with as far as it can tell: the forecast assumes every line
+    // works, and the lines read so far correct it, so at the end it is the number made.
+    int64_t ExpectedScenes() const
+    {
+        const int64_t made = result_.scenes + (background_ && background_->pending ? 1 : 0);
+        return forecastTotal_ - forecast_.Total() + made;
     }
 
     // Pictures of an earlier run into the same folder whose lines gave no picture this time (they
@@ -371,7 +386,7 @@ private:
     StoryboardResult result_;
     std::vector<int64_t> writtenLines_;  // the scenes' lines, for RemoveStalePictures
     SceneForecast forecast_;             // of the lines read so far
-    int64_t forecastTotal_ = 0;          // of the whole script
+    int64_t forecastTotal_ = 0;          // of the whole script, before any line failed
     Clock::time_point lastProgress_{};
 };
 
@@ -391,9 +406,16 @@ StoryboardInterrupted::StoryboardInterrupted(int signal, int64_t scenesWritten, 
 StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& messages)
 {
     const Clock::time_point started = Clock::now();
-    // Read once: standard input cannot be read again for the progress count.
+    // Opened once (standard input is read once into memory) and read twice: the survey first.
     const std::unique_ptr<Stream> script = OpenDocument(request.script);
     const std::string scriptName = request.script == "-" ? "(standard input)" : request.script;
+    const ScriptSurvey survey = SurveyScript(*script, request.encoding);
+    if (survey.commands == 0) {
+        throw Error(scriptName + " has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): "
+                    + (survey.lines == 0 ? std::string("it is empty")
+                                         : Counted(survey.lines, "line") + " read as " + EncodingName(survey.encoding)
+                                               + ", all skipped"));
+    }
     StoryboardRequest normalised = request;
     normalised.gameDir = WithSlash(request.gameDir);
     if (!DirectoryExists(normalised.gameDir))
@@ -409,7 +431,7 @@ StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& m
 
     const SignalCatcher catchSignals;
     Storyboard storyboard(normalised, messages, folder, scriptName);
-    return storyboard.Run(*script, started);
+    return storyboard.Run(*script, survey.scenes, started);
 }
 
 std::string StoryboardSummary(const StoryboardResult& result, const std::string& outFolder)

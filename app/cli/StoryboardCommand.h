@@ -56,10 +56,10 @@ private:
 
 // Writes the pictures and the sheet; failed lines go to `messages` as SCRIPT:LINE: message, with
 // control characters shown as pictures. SCRIPT "-" is standard input, read once. A rerun into the
-// same folder removes the pictures of the earlier run that this one did not write (see
-// RemoveStalePictures). Raises Error, leaving no sheet, when the script cannot be read or has no
-// scene command at all, the game folder does not exist or the folder cannot be written, and
-// StoryboardInterrupted when a signal stops it.
+// same folder removes the pictures an earlier run wrote there (their names and text chunks tell)
+// that this one did not write. Raises Error, leaving no sheet, when the script cannot be read or
+// has no scene command at all, the game folder does not exist or the folder cannot be written,
+// and StoryboardInterrupted when a signal stops it.
 StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& messages);
 
 // "18 scenes, 15 skipped lines, 0 failed lines in 1.2 s: FOLDER/index.html"

@@ -102,11 +102,11 @@ kill -INT "$run"
 wait "$run"
 status=$?
 [ "$status" -eq 130 ] || fail "interrupted run: status $status"
-grep -Eq "^interrupted by SIGINT: [0-9]+ scenes? written to $work/long/; no contact sheet written$" "$work/err" ||
+grep -Eq "^interrupted by SIGINT: [0-9]+ of 400 scenes written to $work/long/; no contact sheet written$" "$work/err" ||
   fail "interrupted run: message"
 [ -z "$(find "$work/long" -name '.*')" ] || fail "temporary files left: $(find "$work/long" -name '.*')"
 [ -e "$work/long/index.html" ] && fail "an interrupted run wrote a sheet"
-written=$(grep -Eo '[0-9]+ scenes? written' "$work/err" | grep -Eo '^[0-9]+')
+written=$(grep -Eo '[0-9]+ of 400 scenes written' "$work/err" | grep -Eo '^[0-9]+')
 [ "$written" = "$(find "$work/long" -name 'L*.png' | wc -l)" ] || fail "interrupted run: $written written, $(ls "$work/long" | wc -l) there"
 
 # Two programs reading the same game at once never make each other fail, and the same scene

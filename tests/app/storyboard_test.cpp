@@ -442,7 +442,7 @@ TEST_F(StoryboardTest, AScriptWithoutSceneCommandsIsAnError)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(testing::ErrorOf([&] { Storyboard(c.bytes); }), c.message);
-        EXPECT_FALSE(fs::exists(Out() + "index.html"));
+        EXPECT_FALSE(fs::exists(Out()));  // found before anything is written
     }
 }
 
@@ -565,9 +565,10 @@ TEST_F(StoryboardTest, ASignalEndsTheRunWithoutLeavingTemporaryFiles)
             EXPECT_EQ(static_cast<size_t>(interrupted.ScenesWritten()), names.size());
             EXPECT_LE(names.size(), 20u);
             for (const std::string& name : names) EXPECT_EQ(name.rfind("L000", 0), 0u) << name;  // no sheet, no .tmp
+            // Of the 40 dialogue lines, the one that failed makes no scene.
             EXPECT_EQ(std::string(interrupted.what()),
                       std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ": "
-                          + Counted(interrupted.ScenesWritten(), "scene") + " written to " + Out()
+                          + std::to_string(interrupted.ScenesWritten()) + " of 39 scenes written to " + Out()
                           + "; no contact sheet written");
         }
         // The handlers are the test program's own again.
