@@ -57,6 +57,9 @@ cases=$(cat <<'EOF'
 2 # - # ^pellomir find-game: unexpected argument 'extra' \(see 'pellomir find-game --help'\)$ # # find-game extra
 2 # - # ^pellomir find-game: --verbose takes no value # # find-game --verbose=yes
 1 # - # ^the game folder /no/such/folder does not exist$ # # render --game-dir /no/such/folder --out none.png
+1 # - # ^cannot read [^ ]*/nosuch.txt: No such file or directory$ # # --script nosuch.txt:3
+1 # - # ^line 9 is past the end of [^ ]*/script.txt \(2 lines\)$ # # --script script.txt:9
+2 # - # ^pellomir: --script must not be empty # # --script ''
 1 # - # ^the game folder script.txt is not a folder$ # # render --game-dir script.txt --out none.png
 1 # - # ^the game folder /no/such/folder \(PELLOMIR_GAME_DIR\) does not exist$ # PELLOMIR_GAME_DIR=/no/such/folder # render --out none.png
 1 # - # ^the game folder /no/such/folder \(PELLOMIR_GAME_DIR\) does not exist$ # PELLOMIR_GAME_DIR=/no/such/folder # storyboard script.txt --out sb-none
