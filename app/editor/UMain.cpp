@@ -15,6 +15,7 @@
 #include "app/editor/EditorScene.h"
 #include "app/editor/MapOverview.h"
 #include "app/editor/OverviewPanel.h"
+#include "app/editor/ImageListThumbnails.h"
 #include "app/editor/PasteAction.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/PictureActions.h"
@@ -164,6 +165,7 @@ void TfrmEditor::MakeFeatures()
         std::make_unique<PasteAction>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPaste, ui_->btnMapPaste}, guard_));
     features_.push_back(std::make_unique<PictureActions>(scene, *ui_->imgMain, guard_));
     features_.push_back(std::make_unique<UndoActions>(scene, *this, *ui_->imgMain, guard_));
+    features_.push_back(std::make_unique<ImageListThumbnails>(scene, *ui_->cbImage));
     auto workbench = std::make_unique<ScriptWorkbench>(
         scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_, ScriptChecker());
     workbench_ = workbench.get();

@@ -1,0 +1,130 @@
+// The script window and the portraits as features of the editor window, on the sample game: a
+// line of the sample script becomes the editor's scene, an edit in the editor goes back into that
+// line only, and the image list's items get their pictures.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPixmap>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "SampleGameSuite.h"
+#include "app/editor/EditorScene.h"
+#include "app/editor/ImageListThumbnails.h"
+#include "app/editor/ScriptWorkbench.h"
+#include "app/editor/UMain.h"
+#include "scenario/NpcDefs.h"
+#include "scenario/Scenario.h"
+
+namespace pellomir {
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ScriptWorkbenchTest : public testing::SampleGameSuite {
+protected:
+    void SetUp() override
+    {
+        scenario_ = std::make_unique<Scenario>(Game(), BuiltinNpcDefs());
+        window_ = std::make_unique<TfrmEditor>(
+            *scenario_, [] { return Game(); }, [this](const QString& message) { messages_.push_back(message.toStdString()); });
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        scenario_.reset();
+    }
+    template <typename T>
+    T& Get(const char* name)
+    {
+        T* widget = window_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return *widget;
+    }
+
+    std::unique_ptr<Scenario> scenario_;
+    std::unique_ptr<TfrmEditor> window_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(ScriptWorkbenchTest, AScriptLineBecomesTheSceneAndAnEditGoesBackIntoThatLineOnly)
+{
+    // A copy of the sample script (Shift-JIS, CR LF), so the suite's stays as written.
+    const std::string script = (std::filesystem::temp_directory_path() / "pellomir_workbench_script.txt").string();
+    std::filesystem::copy_file(Game() + "script.txt", script, std::filesystem::copy_options::overwrite_existing);
+    const std::string original = ReadAll(script);
+
+    ScriptWorkbench& workbench = window_->Workbench();
+    workbench.ShowScriptLine(script, 12);
+    ASSERT_NE(workbench.Window(), nullptr);
+    ScriptWindow& lines = *workbench.Window();
+    EditorScene& scene = window_->Scene();
+    EXPECT_EQ(scene.BackgroundCommand(), "bg,100,4300,1700");
+    EXPECT_EQ(scene.DialogueCommand().substr(0, 4), "2,3,");
+    EXPECT_EQ(Get<QLineEdit>("edMapCommand").text().toStdString(), "bg,100,4300,1700");
+    EXPECT_EQ(lines.SelectedLine(), 12);
+
+    // Stepping down the list follows the script; a line with no background above it has no map.
+    const int undoSteps = scene.UndoStack().count();
+    QListView& list = *lines.findChild<QListView*>();
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(lines.SelectedLine(), 13);
+    EXPECT_EQ(scene.DialogueCommand().substr(0, 4), "9,4,");
+    EXPECT_EQ(scene.UndoStack().count(), undoSteps + 1);  // one line, one step
+    workbench.ShowScriptLine(script, 8);
+    EXPECT_EQ(scene.BackgroundCommand(), "bg,100,4800,1920");
+    workbench.ShowScriptLine(script, 1);
+    EXPECT_EQ(scene.MapIndex(), -1);
+
+    // The name changed in the editor, then Replace line and Save: that line only differs.
+    workbench.ShowScriptLine(script, 12);
+    scene.SetName("Smith");
+    scene.Redraw();
+    lines.ReplaceLineAction()->trigger();
+    ASSERT_TRUE(lines.Save());
+    const std::string saved = ReadAll(script);
+    const auto lineOf = [](const std::string& text, int number) {
+        size_t start = 0;
+        for (int i = 1; i < number; ++i) start = text.find('\n', start) + 1;
+        return text.substr(start, text.find('\n', start) - start + 1);
+    };
+    EXPECT_EQ(lineOf(saved, 12).substr(0, 10), "2,3,Smith,");
+    EXPECT_EQ(lineOf(saved, 12).back(), '\n');
+    EXPECT_EQ(saved.substr(0, saved.find(lineOf(saved, 12))), original.substr(0, original.find(lineOf(original, 12))));
+    EXPECT_EQ(saved.substr(saved.find(lineOf(saved, 13))), original.substr(original.find(lineOf(original, 13))));
+    EXPECT_TRUE(messages_.empty());
+    lines.close();
+    std::filesystem::remove(script);
+}
+
+TEST_F(ScriptWorkbenchTest, TheImageListsItemsGetTheirPortraitsWithoutChangingTheList)
+{
+    QComboBox& images = Get<QComboBox>("cbImage");
+    QComboBox& characters = Get<QComboBox>("cbChara");
+    characters.setCurrentIndex(characters.count() - 1);  // the NPC entry
+    ASSERT_GT(images.count(), 10);
+    const QString firstText = images.itemText(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !images.itemData(images.count() - 1, ImageListThumbnails::ThumbnailRole).isNull(); }, 20000));
+    EXPECT_FALSE(images.itemData(0, ImageListThumbnails::ThumbnailRole).value<QPixmap>().isNull());
+    EXPECT_EQ(images.itemText(0), firstText);
+    EXPECT_EQ(images.view()->sizeHintForRow(0), 12);
+    EXPECT_TRUE(messages_.empty());
+}
+
+}  // namespace
+}  // namespace pellomir
