@@ -1037,6 +1037,7 @@ TEST_F(EditorTest, TheNameAndTextBoxesUndoTheirOwnTypingWhileFocused)
 TEST_F(EditorTest, StartsWithTheFocusOnTheCharacterListAndMarksAFocusedViewBar)
 {
     Editor editor(Game());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor.Window()));
     EXPECT_EQ(QApplication::focusWidget(), &editor.List("cbChara"));
 
     // A focused bar looks different from an unfocused one.
@@ -1090,8 +1091,14 @@ TEST_F(EditorTest, APastedLineWithAWrongShapeIsNamedOnce)
 TEST_F(EditorTest, ThePicturesMenuOpensFromTheKeyboard)
 {
     Editor editor(Game());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor.Window()));
     const auto menuShownBy = [&](const char* focus, const std::function<void()>& ask) {
+        // A closed menu may leave the window inactive on the test platform.
+        editor.Window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&editor.Window()));
         editor.Get<QWidget>(focus).setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &editor.Get<QWidget>(focus); }))
+            << focus;
         QStringList shown;
         const auto read = [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
