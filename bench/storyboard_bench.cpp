@@ -8,6 +8,8 @@
 //                                      loaded, over the peak of the heaviest single render
 //   storyboard_memory_growth_10x       the storyboard's peak on a script ten times as long, over
 //                                      its peak on the 500-line one: memory does not follow length
+//   check_vs_storyboard                `pellomir check` of the same script over its storyboard: the
+//                                      checker finds what the storyboard would, without drawing
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -160,6 +162,11 @@ Measured Storyboard(const std::string& scriptPath, const std::string& game, cons
     return RunProcess({PELLOMIR_EXECUTABLE, "storyboard", scriptPath, "--game-dir", game, "--out", out});
 }
 
+Measured Check(const std::string& scriptPath, const std::string& game)
+{
+    return RunProcess({PELLOMIR_EXECUTABLE, "check", scriptPath, "--game-dir", game});
+}
+
 Measured Render(const Scene& scene, const std::string& game, const std::string& out)
 {
     std::vector<std::string> arguments = {PELLOMIR_EXECUTABLE, "render", "--game-dir", game, "--out", out};
@@ -182,15 +189,18 @@ int main()
     const Script script = MakeScript(500);
     const std::string scriptPath = work + "script.txt";
     std::ofstream(scriptPath, std::ios::binary) << script.bytes;
-    // The machine is shared: the two are measured in turns, a storyboard run and then a fifth of
-    // the renders, five times over, so that both meet the same neighbours. The storyboard's time
-    // is the median of its five runs; the renders' is their sum, every scene rendered once.
+    // The machine is shared: they are measured in turns, a storyboard run, a check run and then a
+    // fifth of the renders, five times over, so that all meet the same neighbours. The storyboard's
+    // and the check's times are the medians of their five runs; the renders' is their sum, every
+    // scene rendered once.
     constexpr int kRounds = 5;
     std::vector<Measured> storyboards;
+    std::vector<double> checks;
     Measured renders;
     long renderPeak = 0;
     for (int round = 0; round < kRounds; ++round) {
         storyboards.push_back(Storyboard(scriptPath, game, work + "storyboard"));
+        checks.push_back(Check(scriptPath, game).seconds);
         for (size_t i = static_cast<size_t>(round); i < script.scenes.size(); i += kRounds) {
             const Measured m = Render(script.scenes[i], game, work + "render.png");
             renders.seconds += m.seconds;
@@ -208,6 +218,9 @@ int main()
     std::printf("render once per scene: %zu runs in %.2f s (%.2f s of CPU), peak of one %ld KB\n", script.scenes.size(),
                 renders.seconds, renders.cpuSeconds, renderPeak);
     std::printf("CPU time, renders over storyboard: %.2f\n", renders.cpuSeconds / storyboard.cpuSeconds);
+    std::sort(checks.begin(), checks.end());
+    const double check = checks[kRounds / 2];
+    std::printf("check: %zu lines in %.2f s\n", static_cast<size_t>(500), check);
 
     const long loaded = LoadedKb(game, script);
     std::printf("maps and archives the script uses: %zu + %zu files, %ld KB loaded\n", script.maps.size(),
@@ -224,5 +237,6 @@ int main()
     const auto ratio = [](long a, long b) { return static_cast<double>(a) / static_cast<double>(b); };
     PrintFigure("storyboard_peak_memory_vs_render", ratio(storyboardPeak - loaded, renderPeak), "<= 1.5");
     PrintFigure("storyboard_memory_growth_10x", ratio(longRun.peakKb, storyboardPeak), "<= 1.1");
+    PrintFigure("check_vs_storyboard", check / storyboard.seconds, "<= 0.1");
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "app/scene/ErrorMessage.h"
 #include "app/scene/GameFolderArgument.h"
+#include "app/cli/CheckCommand.h"
 #include "app/cli/RenderCommand.h"
 #include "app/cli/StoryboardCommand.h"
 #include "platform/Error.h"
@@ -139,6 +140,7 @@ int RunCommandLine(int argc, char** argv, WindowCommand runWindow)
     const char* command = argc > 1 ? argv[1] : "";
     if (std::strcmp(command, "render") == 0) return RunRenderCommand(argc, argv);
     if (std::strcmp(command, "storyboard") == 0) return RunStoryboardCommand(argc, argv);
+    if (std::strcmp(command, "check") == 0) return RunCheckCommand(argc, argv);
     if (std::strcmp(command, "make-sample") == 0) return RunMakeSample(argc, argv);
     if (std::strcmp(command, "find-game") == 0) return RunFindGame(argc, argv);
     return runWindow(argc, argv, kUsage);

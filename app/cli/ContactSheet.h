@@ -32,6 +32,7 @@ struct SheetScene {
     SheetCommand dialogue;
     std::string speaker;  // the dialogue's name and text (lines separated by CR LF), for reading
     std::string speech;
+    std::vector<std::string> warnings;  // the checker's warnings on the scene's own line
 };
 
 struct SheetSummary {
@@ -41,6 +42,7 @@ struct SheetSummary {
     int64_t skipped = 0;
     int64_t failed = 0;
     double seconds = 0;
+    int64_t warnings = 0;
 };
 
 class ContactSheet {
@@ -52,13 +54,17 @@ public:
     ContactSheet& operator=(const ContactSheet&) = delete;
 
     void AddScene(const SheetScene& scene);
-    void AddFailure(int64_t line, const std::string& text, const std::string& message);
+    void AddFailure(int64_t line, const std::string& text, const std::string& message,
+                    const std::vector<std::string>& warnings = {});
+    // A skipped line that has warnings (one that looks like a command): a card of its own.
+    void AddSkipped(int64_t line, const std::string& text, const std::vector<std::string>& warnings);
 
     // Writes the summary, closes the file and gives it its name; raises "cannot write %s".
     void Finish(const SheetSummary& summary);
 
 private:
     void Write(const std::string& html);
+    void NoteWarnings(int64_t line, const std::vector<std::string>& warnings);
 
     struct Closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
@@ -66,6 +72,7 @@ private:
     PendingFile file_;
     std::unique_ptr<std::FILE, Closer> out_;
     std::vector<int64_t> failedLines_;  // the first few, linked from the summary
+    std::vector<int64_t> warnedLines_;
 };
 
 // Text made safe for HTML: markup characters escaped, control characters shown as their
