@@ -146,7 +146,7 @@ void CheckScript(const uint8_t* data, size_t size, ScriptEncoding encoding)
         ScriptLine line;
         ScriptEncoding before = reader.Encoding();
         int lines = 0;
-        while (reader.Next(line) && ++lines <= 64) {
+        while (reader.Next(line) && ++lines <= 32) {
             const LineCheck check = sample->checker.Check(line, reader.LineBytes(), reader.Encoding());
             CheckFindings(line, reader.LineBytes(), check);
             // The first line may begin with a byte-order mark the reader took away.

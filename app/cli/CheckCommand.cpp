@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <malloc.h>
+
 #include <iostream>
 
 #include "app/cli/ContactSheet.h"
@@ -76,6 +78,11 @@ std::string CheckSummary(const CheckResult& result)
 
 int RunCheckCommand(int argc, char** argv)
 {
+    // A check reads each map and archive once and throws the unpacked bytes away. Freed memory is
+    // kept for the next file instead of going back to the system, so its pages need not be mapped
+    // and faulted in again for every file.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     // The text check lays text out in the dialogue font: the offscreen platform has the fonts.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

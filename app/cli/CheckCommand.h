@@ -20,9 +20,9 @@
 namespace pellomir {
 
 struct CheckRequest {
-    std::string script;              // the script file
-    std::string gameDir;             // the game folder (Map/ and TEX/ inside)
-    std::string executableFolder;    // where an npcdef.txt may replace the built-in table
+    std::string script{};            // the script file
+    std::string gameDir{};           // the game folder (Map/ and TEX/ inside)
+    std::string executableFolder{};  // where an npcdef.txt may replace the built-in table
     ScriptEncoding encoding = ScriptEncoding::Detect;
 };
 

@@ -291,18 +291,14 @@ void CheckLookAlike(std::string_view bytes, ScriptEncoding encoding, LineCheck& 
     check.text = Decoded(line, encoding);
 }
 
-// A character of a name or a text that the game's Shift-JIS cannot hold, with its place in the
-// line when the line's bytes are UTF-8 (a Shift-JIS line holds nothing else).
+// A character of a UTF-8 line's name or text that the game's Shift-JIS cannot hold, and where.
 void CheckHoldable(const char* what, const std::string& value, std::string_view bytes, size_t fieldBegin,
-                   size_t fieldEnd, ScriptEncoding encoding, LineCheck& check)
+                   size_t fieldEnd, LineCheck& check)
 {
     const std::string character = FirstCharacterOutsideCp932(value);
     if (character.empty()) return;
-    size_t at = fieldBegin;
-    if (encoding != ScriptEncoding::ShiftJis) {
-        const size_t found = bytes.substr(0, fieldEnd).find(character, fieldBegin);
-        if (found != std::string_view::npos) at = found;
-    }
+    const size_t found = bytes.substr(0, fieldEnd).find(character, fieldBegin);
+    const size_t at = found != std::string_view::npos ? found : fieldBegin;
     const uint32_t code = CodePointOf(character);
     const std::string shown =
         IsInvisible(code) ? Format("U+%04X", code) : Format("“%s” (U+%04X)", character.c_str(), code);
@@ -384,8 +380,11 @@ void ScriptChecker::CheckDialogue(const ScriptLine& line, std::string_view bytes
                        Format(messages::TextNotShown, fit.lines, beyond.c_str()));
         }
     }
-    CheckHoldable("name", args.name, bytes, shape.fields[2], shape.fields[3], encoding, check);
-    CheckHoldable("text", args.text, bytes, shape.fields[3], shape.end, encoding, check);
+    // What a Shift-JIS line decodes to, Shift-JIS holds.
+    if (encoding != ScriptEncoding::ShiftJis) {
+        CheckHoldable("name", args.name, bytes, shape.fields[2], shape.fields[3], check);
+        CheckHoldable("text", args.text, bytes, shape.fields[3], shape.end, check);
+    }
 
     // The character, its portrait and the window's frame, as a drawing needs them.
     DialogueStepInput input;
