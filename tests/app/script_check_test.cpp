@@ -12,6 +12,7 @@
 #include "TempFolder.h"
 #include "app/cli/CheckCommand.h"
 #include "app/cli/StoryboardCommand.h"
+#include "app/scene/ControlPictures.h"
 #include "app/scene/DialogueTextFit.h"
 #include "app/scene/ScriptCheck.h"
 #include "platform/Cp932.h"
@@ -233,6 +234,19 @@ TEST_F(ScriptCheckTest, CheckAndStoryboardAgreeOnEveryLine)
     EXPECT_NE(card(7).find("looks like a dialogue command"), std::string::npos);
     EXPECT_EQ(card(6).find("warning"), std::string::npos);
     EXPECT_NE(sheet.find("<span class=\"warn\"><b>5</b> warnings</span>"), std::string::npos);
+}
+
+TEST(ControlPicturesTest, ControlCharactersShowAsPictures)
+{
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"plain\ttab, 日本語", "plain\ttab, 日本語"},
+        {"\x1b]0;title\x07", "␛]0;title␇"},
+        {std::string("a\0b\r\n\x7f", 6), "a␀b␍␊␡"},
+        {"\x1f\x20", "␟ "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShowControlCharacters(c.text), c.shown) << c.text;
 }
 
 }  // namespace
