@@ -170,8 +170,8 @@ struct AsciiForms {
 char AsciiOfWide(std::string_view character, ScriptEncoding encoding)
 {
     const auto b = [&](size_t i) { return static_cast<uint8_t>(character[i]); };
-    uint32_t code = 0;
     if (encoding == ScriptEncoding::ShiftJis) {
+        // Row 1 holds the space and the signs, row 3 the digits and letters.
         if (character.size() != 2) return 0;
         if (b(0) == 0x81) {
             switch (b(1)) {
@@ -189,7 +189,7 @@ char AsciiOfWide(std::string_view character, ScriptEncoding encoding)
         return 0;
     }
     if (character.size() != 3) return 0;
-    code = CodePointOf(character);
+    const uint32_t code = CodePointOf(character);
     if (code == 0x3000) return ' ';
     if (code < 0xFF01 || code > 0xFF5E) return 0;
     const char ascii = static_cast<char>(code - 0xFEE0);
