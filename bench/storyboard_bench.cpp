@@ -8,6 +8,11 @@
 //                                      loaded, over the peak of the heaviest single render
 //   storyboard_memory_growth_10x       the storyboard's peak on a script ten times as long, over
 //                                      its peak on the 500-line one: memory does not follow length
+//   check_vs_storyboard                a check of the same script over its storyboard, both run in
+//                                      this process from a cold start (the game's files loaded
+//                                      anew), by CPU time of all threads: what the checker costs
+//                                      against drawing, without the program's start, which both
+//                                      commands pay alike (the whole commands' times are printed)
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -25,8 +30,14 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
+#include <sstream>
+
 #include "Figures.h"
 #include "SampleGameFolder.h"
+#include "app/cli/CheckCommand.h"
+#include "app/cli/StoryboardCommand.h"
 #include "formats/D2m.h"
 #include "formats/Dtx.h"
 #include "platform/Cp932.h"
@@ -160,6 +171,28 @@ Measured Storyboard(const std::string& scriptPath, const std::string& game, cons
     return RunProcess({PELLOMIR_EXECUTABLE, "storyboard", scriptPath, "--game-dir", game, "--out", out});
 }
 
+Measured Check(const std::string& scriptPath, const std::string& game)
+{
+    return RunProcess({PELLOMIR_EXECUTABLE, "check", scriptPath, "--game-dir", game});
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time of `body` in this process, its threads included.
+template <typename Body>
+double CpuSecondsOf(Body body)
+{
+    const double before = ProcessCpuSeconds();
+    body();
+    return ProcessCpuSeconds() - before;
+}
+
 Measured Render(const Scene& scene, const std::string& game, const std::string& out)
 {
     std::vector<std::string> arguments = {PELLOMIR_EXECUTABLE, "render", "--game-dir", game, "--out", out};
@@ -171,9 +204,12 @@ Measured Render(const Scene& scene, const std::string& game, const std::string& 
 }  // namespace
 }  // namespace pellomir
 
-int main()
+int main(int argc, char** argv)
 {
     using namespace pellomir;
+    // The check lays text out in the dialogue font and the storyboard draws it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     SampleGameFolder sample;
     const std::string game = sample.Path();
     const std::string work = game + "bench/";
@@ -182,15 +218,18 @@ int main()
     const Script script = MakeScript(500);
     const std::string scriptPath = work + "script.txt";
     std::ofstream(scriptPath, std::ios::binary) << script.bytes;
-    // The machine is shared: the two are measured in turns, a storyboard run and then a fifth of
-    // the renders, five times over, so that both meet the same neighbours. The storyboard's time
-    // is the median of its five runs; the renders' is their sum, every scene rendered once.
+    // The machine is shared: they are measured in turns, a storyboard run, a check run and then a
+    // fifth of the renders, five times over, so that all meet the same neighbours. The storyboard's
+    // and the check's times are the medians of their five runs; the renders' is their sum, every
+    // scene rendered once.
     constexpr int kRounds = 5;
     std::vector<Measured> storyboards;
+    std::vector<Measured> checks;
     Measured renders;
     long renderPeak = 0;
     for (int round = 0; round < kRounds; ++round) {
         storyboards.push_back(Storyboard(scriptPath, game, work + "storyboard"));
+        checks.push_back(Check(scriptPath, game));
         for (size_t i = static_cast<size_t>(round); i < script.scenes.size(); i += kRounds) {
             const Measured m = Render(script.scenes[i], game, work + "render.png");
             renders.seconds += m.seconds;
@@ -208,6 +247,10 @@ int main()
     std::printf("render once per scene: %zu runs in %.2f s (%.2f s of CPU), peak of one %ld KB\n", script.scenes.size(),
                 renders.seconds, renders.cpuSeconds, renderPeak);
     std::printf("CPU time, renders over storyboard: %.2f\n", renders.cpuSeconds / storyboard.cpuSeconds);
+    const auto bySeconds = [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; };
+    std::sort(checks.begin(), checks.end(), bySeconds);
+    const Measured check = checks[kRounds / 2];
+    std::printf("check: 500 lines in %.2f s (%.2f s of CPU)\n", check.seconds, check.cpuSeconds);
 
     const long loaded = LoadedKb(game, script);
     std::printf("maps and archives the script uses: %zu + %zu files, %ld KB loaded\n", script.maps.size(),
@@ -224,5 +267,19 @@ int main()
     const auto ratio = [](long a, long b) { return static_cast<double>(a) / static_cast<double>(b); };
     PrintFigure("storyboard_peak_memory_vs_render", ratio(storyboardPeak - loaded, renderPeak), "<= 1.5");
     PrintFigure("storyboard_memory_growth_10x", ratio(longRun.peakKb, storyboardPeak), "<= 1.1");
+    std::vector<double> checkCpu, storyboardCpu;
+    for (int round = 0; round < kRounds; ++round) {
+        std::ostringstream messages;
+        checkCpu.push_back(CpuSecondsOf([&] { RunCheck({.script = scriptPath, .gameDir = game}, messages); }));
+        fs::remove_all(work + "in-process");
+        storyboardCpu.push_back(CpuSecondsOf([&] {
+            RunStoryboard({.script = scriptPath, .gameDir = game, .outFolder = work + "in-process"}, messages);
+        }));
+    }
+    std::sort(checkCpu.begin(), checkCpu.end());
+    std::sort(storyboardCpu.begin(), storyboardCpu.end());
+    std::printf("in this process: check %.3f s, storyboard %.3f s of CPU\n", checkCpu[kRounds / 2],
+                storyboardCpu[kRounds / 2]);
+    PrintFigure("check_vs_storyboard", checkCpu[kRounds / 2] / storyboardCpu[kRounds / 2], "<= 0.1");
     return 0;
 }

@@ -4,17 +4,33 @@
 // command's text is valid UTF-8 of bounded size, a usable one holds no NUL, a parsed command
 // rebuilds to one that parses to the same numbers, and escaped text carries no markup or control
 // character.
+//
+// The same bytes go through the script checker against the sample game (written once per process),
+// with a stand-in for the font's layout. Checks what `check`, the storyboard and a script window
+// rely on: at most one error, first, exactly on the scene commands that give nothing to draw;
+// columns inside the line; messages in UTF-8 that show no control character once made printable;
+// and a line checked on its own finds what it found within its script.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "app/scene/Commands.h"
 #include "app/scene/ControlPictures.h"
 #include "app/cli/ContactSheet.h"
+#include "app/scene/ControlPictures.h"
+#include "app/scene/SceneInputs.h"
+#include "app/scene/ScriptCheck.h"
 #include "app/scene/ScriptReader.h"
 #include "platform/Error.h"
 #include "platform/Stream.h"
 #include "platform/Utf8.h"
+#include "sample/SampleGame.h"
+#include "scenario/NpcDefs.h"
+#include "scenario/Scenario.h"
 
 namespace {
 
@@ -64,6 +80,98 @@ void CheckCommand(const ScriptLine& line)
     }
 }
 
+// The font's layout stood in for: a line per 60 bytes of each text line.
+TextFit RoughFit(const std::string& text)
+{
+    TextFit fit;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find("\r\n", start);
+        const size_t length = (end == std::string::npos ? text.size() : end) - start;
+        fit.lines += 1 + static_cast<int>(length / 60);
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    if (fit.lines > 4) {
+        fit.cutOff = 1;
+        fit.notShown = fit.lines - 5;
+    }
+    return fit;
+}
+
+struct SampleGame {
+    SampleGame()
+        : folder(std::filesystem::temp_directory_path() / ("pellomir-fuzz-" + std::to_string(::getpid()))),
+          game((WriteSampleGame(folder.string()), folder.string() + "/")), scenario(game, BuiltinNpcDefs()),
+          maps(game, kScriptKeptMaps), checker(maps, scenario, RoughFit)
+    {
+    }
+    ~SampleGame() { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+    std::string game;
+    Scenario scenario;
+    SceneMaps maps;
+    ScriptChecker checker;
+};
+
+std::unique_ptr<SampleGame> sample;
+
+void CheckFindings(const ScriptLine& line, std::string_view bytes, const LineCheck& check)
+{
+    const ScriptFinding* error = check.Error();
+    Check(!error || error == &check.findings.front());
+    int64_t errors = 0;
+    for (const ScriptFinding& finding : check.findings) {
+        errors += finding.severity == FindingSeverity::Error;
+        Check(finding.column >= 1 && finding.column <= static_cast<int64_t>(bytes.size()) + 1);
+        Check(IsValidUtf8(finding.message) && !finding.message.empty());
+        for (const char c : ShowControlCharacters(finding.message))
+            Check((static_cast<uint8_t>(c) >= 0x20 || c == '\t') && c != 0x7F);
+    }
+    Check(errors <= 1);
+    switch (line.kind) {
+    case ScriptLineKind::Other: Check(errors == 0 && !check.background && !check.dialogue); break;
+    case ScriptLineKind::Background: Check((errors == 0) == check.background.has_value() && !check.dialogue); break;
+    case ScriptLineKind::Dialogue: Check((errors == 0) == check.dialogue.has_value() && !check.background); break;
+    }
+    if (!line.problem.empty()) Check(error && error->message == line.problem);
+    Check(IsValidUtf8(check.text));
+}
+
+bool SameFindings(const LineCheck& a, const LineCheck& b)
+{
+    if (a.findings.size() != b.findings.size()) return false;
+    for (size_t i = 0; i < a.findings.size(); ++i)
+        if (a.findings[i].severity != b.findings[i].severity || a.findings[i].column != b.findings[i].column
+            || a.findings[i].message != b.findings[i].message)
+            return false;
+    return true;
+}
+
+void CheckScript(const uint8_t* data, size_t size, ScriptEncoding encoding)
+{
+    MemoryStream stream;
+    stream.Write(data, size);
+    stream.SetPosition(0);
+    try {
+        ScriptReader reader(stream, encoding);
+        ScriptLine line;
+        ScriptEncoding before = reader.Encoding();
+        int lines = 0;
+        while (reader.Next(line) && ++lines <= 32) {
+            const LineCheck check = sample->checker.Check(line, reader.LineBytes(), reader.Encoding());
+            CheckFindings(line, reader.LineBytes(), check);
+            // The first line may begin with a byte-order mark the reader took away.
+            if (line.number > 1 || before != ScriptEncoding::Detect)
+                Check(SameFindings(check, sample->checker.CheckBytes(line.number, reader.LineBytes(), before)));
+            before = reader.Encoding();
+        }
+    } catch (const Error&) {
+        // a UTF-16 script is refused as a whole
+    }
+}
+
 void ReadScript(const uint8_t* data, size_t size, ScriptEncoding encoding, size_t cap)
 {
     MemoryStream stream;
@@ -96,12 +204,21 @@ void ReadScript(const uint8_t* data, size_t size, ScriptEncoding encoding, size_
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    sample = std::make_unique<SampleGame>();
+    std::atexit([] { sample.reset(); });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ReadScript(data, size, ScriptEncoding::Detect, kMaxScriptLineBytes);
     ReadScript(data, size, ScriptEncoding::Detect, 16);
     ReadScript(data, size, ScriptEncoding::ShiftJis, kMaxScriptLineBytes);
     ReadScript(data, size, ScriptEncoding::Utf8, 16);
+    CheckScript(data, size, ScriptEncoding::Detect);
+    CheckScript(data, size, ScriptEncoding::ShiftJis);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string clean = SanitizeUtf8(text);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cli/CheckCommand.h"
 #include "app/cli/RenderCommand.h"
 #include "app/cli/StoryboardCommand.h"
 #include "app/cli/Subcommand.h"
@@ -39,6 +40,9 @@ constexpr Subcommand kSubcommands[] = {
      "draws a scene to FILE.png or FILE.rgb565 and prints the commands rebuilt from it", RunRenderCommand},
     {"storyboard", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] --out FOLDER",
      "draws every scene of a script into FOLDER, with a contact sheet index.html", RunStoryboardCommand},
+    {"check", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] [--strict]",
+     "checks every line of a script and prints its errors and warnings as FILE:LINE:COLUMN: error|warning: message",
+     RunCheckCommand},
     {"find-game", "[--verbose]", "prints the game folder that the Wine registry names", RunFindGameCommand},
     {"make-sample", "DIR", "writes a sample game folder", RunMakeSampleCommand},
 };

@@ -58,6 +58,11 @@ article img { display: block; width: 100%%; height: auto; aspect-ratio: 800 / 48
 article.failed { align-self: start; border: 2px solid var(--bad); background: #fff6f5; }
 article.failed .kind { color: var(--bad); font-weight: 700; }
 .message { margin: 6px 10px; color: var(--bad); font-weight: 600; overflow-wrap: anywhere; white-space: pre-wrap; }
+.warning { margin: 4px 10px; font-size: 12.5px; color: #7a4a00; overflow-wrap: anywhere; white-space: pre-wrap; }
+.warning b { margin-right: .4em; }
+.warning:last-child { margin-bottom: 10px; }
+article.warned { align-self: start; border: 2px solid #c98a1b; background: #fffaf0; }
+article.warned .kind, .counts .warn b, .jump.warn a { color: #7a4a00; }
 </style>
 </head>
 <body>
@@ -103,6 +108,15 @@ std::string SpeechHtml(const std::string& speaker, const std::string& speech)
     }
     lines += EscapeHtml(shown.substr(start));
     return "<p class=\"say\"><span class=\"who\">" + ShownText(speaker) + "</span>" + lines + "</p>\n";
+}
+
+// The checker's warnings on a card's line.
+std::string WarningsHtml(const std::vector<std::string>& warnings)
+{
+    std::string html;
+    for (const std::string& warning : warnings)
+        html += "<p class=\"warning\"><b>warning</b>" + ShownText(warning) + "</p>\n";
+    return html;
 }
 
 }  // namespace
@@ -173,17 +187,35 @@ void ContactSheet::AddScene(const SheetScene& scene)
     else if (scene.failedBackgroundLine > 0)
         html += "<p class=\"note\">no background: " + LineLink(scene.failedBackgroundLine) + " failed</p>\n";
     else html += "<p class=\"note\">no background yet</p>\n";
-    Write(html + "</article>\n");
+    NoteWarnings(scene.line, scene.warnings);
+    Write(html + WarningsHtml(scene.warnings) + "</article>\n");
 }
 
-void ContactSheet::AddFailure(int64_t line, const std::string& text, const std::string& message)
+void ContactSheet::AddFailure(int64_t line, const std::string& text, const std::string& message,
+                              const std::vector<std::string>& warnings)
 {
+    NoteWarnings(line, warnings);
     if (failedLines_.size() < kLinkedFailures) failedLines_.push_back(line);
     const std::string label = LineLabel(line);
     Write(Format("<article class=\"failed\" id=\"%s\" data-line=\"%" PRId64 "\">\n", label.c_str(), line)
           + "<header><a class=\"line\" href=\"#" + label + "\">" + label
           + "</a><span class=\"kind\">failed</span></header>\n<p class=\"message\">" + ShownText(message)
-          + "</p>\n<p class=\"cmd\">" + ShownText(text) + "</p>\n</article>\n");
+          + "</p>\n<p class=\"cmd\">" + ShownText(text) + "</p>\n" + WarningsHtml(warnings) + "</article>\n");
+}
+
+void ContactSheet::AddSkipped(int64_t line, const std::string& text, const std::vector<std::string>& warnings)
+{
+    NoteWarnings(line, warnings);
+    const std::string label = LineLabel(line);
+    Write(Format("<article class=\"warned\" id=\"%s\" data-line=\"%" PRId64 "\">\n", label.c_str(), line)
+          + "<header><a class=\"line\" href=\"#" + label + "\">" + label
+          + "</a><span class=\"kind\">skipped</span></header>\n" + WarningsHtml(warnings) + "<p class=\"cmd\">"
+          + ShownText(text) + "</p>\n</article>\n");
+}
+
+void ContactSheet::NoteWarnings(int64_t line, const std::vector<std::string>& warnings)
+{
+    if (!warnings.empty() && warnedLines_.size() < kLinkedFailures) warnedLines_.push_back(line);
 }
 
 void ContactSheet::Finish(const SheetSummary& summary)
@@ -197,13 +229,20 @@ void ContactSheet::Finish(const SheetSummary& summary)
     };
     html += "<div class=\"counts\"><span>" + count(summary.scenes, "scene") + "</span><span>"
         + count(summary.skipped, "skipped line") + "</span><span" + (summary.failed > 0 ? " class=\"bad\"" : "") + ">"
-        + count(summary.failed, "failed line") + "</span><span>" + EscapeHtml(summary.encoding) + "</span>"
+        + count(summary.failed, "failed line") + "</span>"
+        + (summary.warnings > 0 ? "<span class=\"warn\">" + count(summary.warnings, "warning") + "</span>" : "")
+        + "<span>" + EscapeHtml(summary.encoding) + "</span>"
         + Format("<span>%.1f s</span></div>\n", summary.seconds);
     if (!failedLines_.empty()) {
         html += "<div class=\"jump\">Failed: ";
         for (const int64_t line : failedLines_) html += LineLink(line);
         if (summary.failed > static_cast<int64_t>(failedLines_.size()))
             html += Format("and %" PRId64 " more", summary.failed - static_cast<int64_t>(failedLines_.size()));
+        html += "</div>\n";
+    }
+    if (!warnedLines_.empty()) {
+        html += "<div class=\"jump warn\">Warnings: ";
+        for (const int64_t line : warnedLines_) html += LineLink(line);
         html += "</div>\n";
     }
     Write(html + "</header>\n</body>\n</html>\n");

@@ -32,6 +32,7 @@ struct SheetScene {
     SheetCommand dialogue;
     std::string speaker;  // the dialogue's name and text (lines separated by CR LF), for reading
     std::string speech;
+    std::vector<std::string> warnings;  // the checker's warnings on the scene's own line
 };
 
 struct SheetSummary {
@@ -41,6 +42,7 @@ struct SheetSummary {
     int64_t skipped = 0;
     int64_t failed = 0;
     double seconds = 0;
+    int64_t warnings = 0;
 };
 
 class ContactSheet {
@@ -52,13 +54,17 @@ public:
     ContactSheet& operator=(const ContactSheet&) = delete;
 
     void AddScene(const SheetScene& scene);
-    void AddFailure(int64_t line, const std::string& text, const std::string& message);
+    void AddFailure(int64_t line, const std::string& text, const std::string& message,
+                    const std::vector<std::string>& warnings = {});
+    // A skipped line that has warnings (one that looks like a command): a card of its own.
+    void AddSkipped(int64_t line, const std::string& text, const std::vector<std::string>& warnings);
 
     // Writes the summary, closes the file and gives it its name; raises "cannot write PATH: REASON".
     void Finish(const SheetSummary& summary);
 
 private:
     void Write(const std::string& html);
+    void NoteWarnings(int64_t line, const std::vector<std::string>& warnings);
 
     struct Closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<std::FILE, Closer> out_;
     std::vector<int64_t> failedLines_;  // the first few, linked from the summary
     int writeError_ = 0;                // errno of the first failed write
+    std::vector<int64_t> warnedLines_;
 };
 
 // Text made safe for HTML: control characters shown as ShowControlCharacters shows them, so a NUL

@@ -17,12 +17,15 @@
 #include "app/scene/Commands.h"
 #include "app/scene/ControlPictures.h"
 #include "app/scene/PreviewPicture.h"
+#include "app/cli/CheckCommand.h"
 #include "app/cli/ContactSheet.h"
+#include "app/scene/DialogueTextFit.h"
 #include "app/scene/GameFolderArgument.h"
 #include "app/cli/PictureQueue.h"
 #include "app/cli/Subcommand.h"
 #include "app/scene/Preview.h"
 #include "app/scene/SceneInputs.h"
+#include "app/scene/ScriptCheck.h"
 #include "platform/Directory.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
@@ -36,9 +39,6 @@ namespace pellomir {
 
 namespace {
 
-// A script that moves between a few maps reads each once; one that wanders over many keeps only
-// these few in memory.
-constexpr size_t kKeptMaps = 8;
 // A message longer than this (a parser message quoting a long line) shows its beginning.
 constexpr size_t kShownMessageBytes = 300;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
@@ -178,7 +178,7 @@ class Storyboard {
 public:
     Storyboard(const StoryboardRequest& request, std::ostream& messages, std::string folder, std::string scriptName)
         : request_(request), messages_(messages), folder_(std::move(folder)), scriptName_(std::move(scriptName)),
-          scenario_(request.gameDir, request.executableFolder), maps_(request.gameDir, kKeptMaps),
+          scenario_(request.gameDir, request.executableFolder), maps_(request.gameDir, kScriptKeptMaps),
           sheet_(folder_ + "index.html", scriptName_),
           queue_(Workers(request.workers), Workers(request.workers))
     {
@@ -193,11 +193,15 @@ public:
             StopWhenSignalled();
             // Before the line is drawn, so a failure's message shows the total corrected for it.
             forecast_.Add(line);
+            // The checker's findings are the storyboard's: its error fails the line.
+            LineCheck check = checker_.Check(line, reader.LineBytes(), reader.Encoding());
+            const std::vector<std::string> warnings = WarningsOf(check);
             switch (line.kind) {
-            case ScriptLineKind::Other: ++result_.skipped; break;
-            case ScriptLineKind::Background: OnBackground(line); break;
-            case ScriptLineKind::Dialogue: OnDialogue(line); break;
+            case ScriptLineKind::Other: OnSkipped(line, check, warnings); break;
+            case ScriptLineKind::Background: OnBackground(line, check); break;
+            case ScriptLineKind::Dialogue: OnDialogue(line, check, warnings); break;
             }
+            Warn(line.number, check);
             ShowProgress(false);
         }
         DrawPendingBackground();
@@ -208,7 +212,7 @@ public:
         result_.encoding = EncodingName(reader.Encoding());
         result_.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         sheet_.Finish({scriptName_, result_.encoding, result_.scenes, result_.skipped, result_.failed,
-                       result_.seconds});
+                       result_.seconds, result_.warnings});
         RemoveStalePictures();
         return result_;
     }
@@ -234,38 +238,47 @@ private:
                                         + "; no contact sheet written");
     }
 
-    void OnBackground(const ScriptLine& line)
+    static std::vector<std::string> WarningsOf(const LineCheck& check)
+    {
+        std::vector<std::string> warnings;
+        for (const ScriptFinding& finding : check.findings)
+            if (finding.severity == FindingSeverity::Warning) warnings.push_back(finding.message);
+        return warnings;
+    }
+
+    void OnSkipped(const ScriptLine& line, const LineCheck& check, const std::vector<std::string>& warnings)
+    {
+        ++result_.skipped;
+        if (!warnings.empty()) sheet_.AddSkipped(line.number, check.text, warnings);
+    }
+
+    void OnBackground(const ScriptLine& line, LineCheck& check)
     {
         DrawPendingBackground();
         background_.reset();
         failedBackgroundLine_ = line.number;
-        if (!line.problem.empty()) return Fail(line.number, line.text, line.problem);
-        const std::optional<std::string> failure = FailureOf([&] {
-            LoadedBackground loaded = maps_.BackgroundFor(ParseBackgroundCommand(line.text));
-            background_ = Background{std::move(loaded), {line.number, line.text, ""}, true};
-            failedBackgroundLine_ = 0;
-        });
-        if (failure) Fail(line.number, line.text, *failure);
+        if (const ScriptFinding* error = check.Error()) return Fail(line.number, line.text, error->message);
+        background_ = Background{std::move(*check.background), {line.number, line.text, ""}, true};
+        failedBackgroundLine_ = 0;
     }
 
-    void OnDialogue(const ScriptLine& line)
+    void OnDialogue(const ScriptLine& line, const LineCheck& check, const std::vector<std::string>& warnings)
     {
         SheetScene scene;
+        scene.warnings = warnings;
         PictureJob job{queue_.TakeSurface(kPreviewWidth, kPreviewHeight), folder_ + PictureName(line.number), "", ""};
-        std::string message = line.problem;
+        std::string message = check.Error() ? check.Error()->message : "";
         if (message.empty()) {
             const std::optional<std::string> failure = FailureOf([&] {
-                const DialogueCommandArgs args = ParseDialogueCommand(line.text);
-                const DialogueStepInput input = DialogueInputFor(args, scenario_);
-                Compose(job, &input, scene);
-                scene.speaker = input.name;
-                scene.speech = input.text;
+                Compose(job, &*check.dialogue, scene);
+                scene.speaker = check.dialogue->name;
+                scene.speech = check.dialogue->text;
             });
             if (failure) message = *failure;
         }
         if (!message.empty()) {
             DrawPendingBackground();
-            return Fail(line.number, line.text, message);
+            return Fail(line.number, line.text, message, warnings);
         }
         scene.line = line.number;
         scene.hasDialogue = true;
@@ -315,7 +328,8 @@ private:
         ++result_.scenes;
     }
 
-    void Fail(int64_t line, const std::string& text, const std::string& message)
+    void Fail(int64_t line, const std::string& text, const std::string& message,
+              const std::vector<std::string>& warnings = {})
     {
         ++result_.failed;
         // The script's bytes go to a terminal: an escape sequence or a CR in them must not act.
@@ -324,7 +338,19 @@ private:
         if (request_.progress) messages_ << "\r\033[K";
         messages_ << shown << '\n';
         ShowProgress(true);
-        sheet_.AddFailure(line, text, message);
+        sheet_.AddFailure(line, text, message, warnings);
+    }
+
+    // The line's warnings as compilers write them: SCRIPT:LINE:COLUMN: warning: message.
+    void Warn(int64_t line, const LineCheck& check)
+    {
+        for (const ScriptFinding& finding : check.findings) {
+            if (finding.severity != FindingSeverity::Warning) continue;
+            ++result_.warnings;
+            if (request_.progress) messages_ << "\r\033[K";
+            messages_ << FindingLine(scriptName_, line, finding) << '\n';
+            ShowProgress(true);
+        }
     }
 
     void ShowProgress(bool now)
@@ -379,6 +405,7 @@ private:
     std::string scriptName_;  // as the messages and the sheet name the script
     Scenario scenario_;
     SceneMaps maps_;
+    ScriptChecker checker_{maps_, scenario_, MeasureDialogueTextFit};
     ContactSheet sheet_;
     PictureQueue queue_;
     std::optional<Background> background_;

@@ -10,7 +10,9 @@
 //
 // A line that fails (a command that does not parse, a missing or damaged map or archive) is
 // reported as SCRIPT:LINE: message and in the sheet, and the run goes on. A failed dialogue line
-// does not hide the background it was meant for: that background gets its own scene.
+// does not hide the background it was meant for: that background gets its own scene. Which lines
+// fail and which get warnings is the script checker's word (ScriptCheck); a warning is reported
+// as SCRIPT:LINE:COLUMN: warning: message and on the line's card.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,7 @@ struct StoryboardResult {
     int64_t failed = 0;
     double seconds = 0;
     std::string encoding;  // "Shift-JIS", "UTF-8", "UTF-16LE", "UTF-16BE", or "ASCII" when no line told
+    int64_t warnings = 0;  // the checker's, over all lines
 };
 
 // A run that SIGINT, SIGTERM or SIGHUP cut short: the pictures finished so far stay, no sheet and

@@ -15,9 +15,7 @@
 namespace pellomir {
 
 namespace {
-// The dialogue-window frame: image 2 of this archive, drawn at x = 7 on the bottom edge.
-constexpr const char* kFrameArchive = "0382.dtx.zip";
-constexpr int32_t kFrameImage = 2;
+// The dialogue-window frame is drawn at x = 7 on the bottom edge.
 constexpr int32_t kFrameLeft = 7;
 }  // namespace
 
@@ -45,7 +43,7 @@ void DialogueStep(Surface16& surface, const DialogueStepInput& dialogue, Scenari
     if (dialogue.image)
         dialogue.image->Draw(0, Wrap32(int64_t{surface.Height()} - dialogue.image->DisplayHeight()), surface, true);
 
-    const TDtxImage& frame = scenario.GetDtx(kFrameArchive).Images(kFrameImage);
+    const TDtxImage& frame = scenario.GetDtx(kDialogueFrameArchive).Images(kDialogueFrameImage);
     frame.Draw(kFrameLeft, Wrap32(int64_t{surface.Height()} - frame.DisplayHeight()), surface, false);
 
     DrawDialogueTexts(surface, QString::fromStdString(dialogue.name), QString::fromStdString(dialogue.text));

@@ -18,6 +18,10 @@ class TDtxImage;
 inline constexpr int32_t kPreviewWidth = 800;
 inline constexpr int32_t kPreviewHeight = 480;
 
+// The dialogue window's frame: this image of this archive.
+inline constexpr const char* kDialogueFrameArchive = "0382.dtx.zip";
+inline constexpr int32_t kDialogueFrameImage = 2;
+
 // The map list's choice and the view point.
 struct MapStepInput {
     const TD2m* map = nullptr;

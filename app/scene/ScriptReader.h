@@ -62,6 +62,10 @@ public:
     // line on for a UTF-16 script.
     ScriptEncoding Encoding() const { return encoding_; }
 
+    // The bytes of the line Next gave last, as the file holds them: blanks, a CR before the LF
+    // and any byte a decoding would replace kept; cut at the length cap.
+    std::string_view LineBytes() const { return line_; }
+
 private:
     bool ReadRawLine();  // the next line's bytes (at most the cap) into line_
     bool Fill();

@@ -1,0 +1,13 @@
+#include "app/scene/DialogueTextFit.h"
+
+#include "app/scene/TextCheck.h"
+
+namespace pellomir {
+
+TextFit MeasureDialogueTextFit(const std::string& text)
+{
+    const TextCheck check = CheckDialogueText(QString(), QString::fromStdString(text));
+    return {check.lines, check.cutOff, check.notShown};
+}
+
+}  // namespace pellomir

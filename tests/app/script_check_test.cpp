@@ -1,0 +1,253 @@
+// The script checker on the sample game: what it finds on each kind of line and where, that a
+// line checked on its own finds what it finds within its script, and that `check` and
+// `storyboard` report the same findings for every line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "SampleGameSuite.h"
+#include "TempFolder.h"
+#include "app/cli/CheckCommand.h"
+#include "app/cli/StoryboardCommand.h"
+#include "app/scene/ControlPictures.h"
+#include "app/scene/DialogueTextFit.h"
+#include "app/scene/ScriptCheck.h"
+#include "platform/Cp932.h"
+#include "platform/Stream.h"
+#include "scenario/Scenario.h"
+
+namespace pellomir {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+constexpr auto E = FindingSeverity::Error;
+constexpr auto W = FindingSeverity::Warning;
+
+// A finding as the tests state it: the message's beginning is enough.
+struct Expected {
+    FindingSeverity severity;
+    int64_t column;
+    std::string message;
+};
+
+std::string Describe(const LineCheck& check)
+{
+    std::string text;
+    for (const ScriptFinding& f : check.findings)
+        text += (f.severity == E ? "error " : "warning ") + std::to_string(f.column) + ": " + f.message + "\n";
+    return text.empty() ? "(nothing)" : text;
+}
+
+void ExpectFindings(const LineCheck& check, const std::vector<Expected>& expected, const std::string& context)
+{
+    ASSERT_EQ(check.findings.size(), expected.size()) << context << "\n" << Describe(check);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ScriptFinding& got = check.findings[i];
+        EXPECT_EQ(got.severity, expected[i].severity) << context;
+        EXPECT_EQ(got.column, expected[i].column) << context << "\n" << Describe(check);
+        EXPECT_EQ(got.message.substr(0, expected[i].message.size()), expected[i].message) << context;
+    }
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class ScriptCheckTest : public testing::SampleGameSuite {
+protected:
+    ScriptCheckTest() : scenario_(Game(), ""), maps_(Game(), kScriptKeptMaps) {}
+
+    LineCheck CheckLine(const std::string& bytes, ScriptEncoding encoding = ScriptEncoding::Utf8)
+    {
+        return checker_.CheckBytes(7, bytes, encoding);
+    }
+
+    Scenario scenario_;
+    SceneMaps maps_;
+    ScriptChecker checker_{maps_, scenario_, MeasureDialogueTextFit};
+};
+
+TEST_F(ScriptCheckTest, FindsWhatEachLineHoldsAndWhere)
+{
+    const std::string longText = "1</n>2</n>3</n>4</n>5</n>6</n>7";
+    const struct {
+        std::string line;
+        std::vector<Expected> findings;
+    } cases[] = {
+        // Lines that give their scene, and lines skipped as they should be.
+        {"bg,100,4800,1920", {}},
+        {"0,0,フェロ,やっと着いた。", {}},
+        {"16,83,漁師,川の水がこのところ濁っておる。", {}},
+        {"bgm,3", {}},
+        {"; 背景の行は bg,マップ番号,X,Y、台詞の行は キャラ番号,画像番号,名前,本文", {}},
+        {"＃ 第一幕　川辺の村", {}},
+        {"", {}},
+        // Errors: what stops the storyboard drawing the line, at the field to blame.
+        {"Bg,100,1,2", {{E, 1, "the background command must read bg,MAP,X,Y: Bg,100,1,2"}}},
+        {"  bg,100,1", {{E, 3, "the background command must read bg,MAP,X,Y"}}},
+        {"bg,100,x,2", {{E, 8, "'x' is not a valid integer value"}}},
+        {"bg,１００,1,2", {{E, 4, "'１００' is not a valid integer value"}}},
+        {"bg,555,1,2", {{E, 4, "no map numbered 555 is listed"}}},
+        {"0,0,A", {{E, 1, "the dialogue command must read CHARA,IMAGE,NAME,TEXT"}}},
+        {"0,$zz,A,B", {{E, 3, "'$zz' is not a valid integer value"}}},
+        {"5,0,A,B", {{E, 1, "character number 5 is not one of"}}},
+        {"0,999,A,B", {{E, 3, "image 999 is not in "}}},
+        {"16,99999,A,B", {{E, 4, "NPC id 99999 is not in the NPC table"}}},
+        {"\t0,0,A,B\x82", {{E, 9, "the line is not valid UTF-8"}}},  // a blank before: columns count it
+        {"0,0,A,\xFF""B", {{E, 7, "the line is not valid UTF-8"}}},
+        {std::string("0,0,A,B\0C", 9), {{E, 8, "the line holds a NUL byte"}}},
+        // Warnings: what the game shows otherwise than written.
+        {"0,0,A,B😀", {{W, 8, "the text holds “😀” (U+1F600), which Shift-JIS cannot hold"}}},
+        {"0,0,A😀,B", {{W, 6, "the name holds “😀” (U+1F600)"}}},
+        {"0,0,A\u202E,B", {{W, 6, "the name holds U+202E, which"}}},
+        {"0,0,A," + longText, {{W, 7, "the dialogue window does not show all of the text: 7 lines, the 5th cut off, 2 not shown"}}},
+        {"0,0,A,1</n>2</n>3</n>4</n>5", {{W, 7, "the dialogue window does not show all of the text: 5 lines, the 5th cut off"}}},
+        {"0,0,A,1</n>2</n>3</n>4", {}},
+        {"bg 100,1,2", {{W, 3, "the line looks like a background command but is skipped"}}},
+        {"BG100,1,2", {{W, 3, "the line looks like a background command but is skipped"}}},
+        {"bg　100,1,2", {{W, 3, "the line looks like a background command"}}},
+        {"bg，100，1，2", {{W, 3, "the line looks like a background command but is skipped: “，” is full-width"}}},
+        {"ｂｇ,100,1,2", {{W, 1, "the line looks like a background command but is skipped: “ｂ” is full-width"}}},
+        {"１,2,名前,テキスト", {{W, 1, "the line looks like a dialogue command but is skipped: “１” is full-width"}}},
+        {"1，2，名前，テキスト", {{W, 2, "the line looks like a dialogue command but is skipped: “，” is full-width"}}},
+        // An error and warnings on one line: the error first, then the warnings in line order.
+        {"5,0,A😀," + longText + "😀",
+         {{E, 1, "character number 5"}, {W, 6, "the name holds"}, {W, 11, "the dialogue window"}, {W, 42, "the text holds"}}},
+    };
+    for (const auto& c : cases) ExpectFindings(CheckLine(c.line), c.findings, c.line);
+}
+
+TEST_F(ScriptCheckTest, ColumnsCountTheBytesTheFileHolds)
+{
+    // Shift-JIS: two bytes a character; no name or text can hold what Shift-JIS cannot.
+    ExpectFindings(CheckLine(Utf8ToCp932("0,0,名前,1</n>2</n>3</n>4</n>5"), ScriptEncoding::ShiftJis),
+                   {{W, 10, "the dialogue window"}}, "Shift-JIS text");
+    ExpectFindings(CheckLine(Utf8ToCp932("１，2，名前，テキスト"), ScriptEncoding::ShiftJis),
+                   {{W, 1, "the line looks like a dialogue command but is skipped: “１”"}}, "Shift-JIS full-width");
+    ExpectFindings(CheckLine(Utf8ToCp932("0,0,名前,") + "\x82", ScriptEncoding::ShiftJis),
+                   {{E, 10, "the line is not valid Shift-JIS"}}, "Shift-JIS lead byte at the end");
+
+    // A whole script: a byte-order mark is not part of the first line, a CR before the LF is not
+    // part of any, and a line checked alone finds what it found within the script.
+    const std::string script = "\xEF\xBB\xBF" "0,0,A,B😀\r\nbg 100,1,2\r\n  0,0,A,B😀";
+    MemoryStream stream;
+    stream.Write(script.data(), script.size());
+    stream.SetPosition(0);
+    std::vector<std::pair<int64_t, int64_t>> columns;
+    const ScriptEncoding encoding = checker_.CheckScript(stream, ScriptEncoding::Detect, [&](const ScriptLine& line, const LineCheck& check) {
+        ASSERT_EQ(check.findings.size(), 1u) << line.number;
+        columns.emplace_back(line.number, check.findings[0].column);
+    });
+    EXPECT_EQ(encoding, ScriptEncoding::Utf8);
+    EXPECT_EQ(columns, (std::vector<std::pair<int64_t, int64_t>>{{1, 8}, {2, 3}, {3, 10}}));
+    EXPECT_EQ(CheckLine("  0,0,A,B😀").findings.at(0).column, 10);
+}
+
+TEST_F(ScriptCheckTest, ALineAloneReadsAsALaterLineOfItsScript)
+{
+    // Bytes that would be a byte-order mark at a script's start are the line's own in its middle:
+    // the line is no command.
+    EXPECT_TRUE(CheckLine("0,0,A,B").dialogue.has_value());
+    EXPECT_FALSE(CheckLine("\xEF\xBB\xBF" "0,0,A,B").dialogue.has_value());
+    // What the lines above decided is kept: in a Shift-JIS script these bytes are a name.
+    EXPECT_TRUE(CheckLine(Utf8ToCp932("0,0,名前,本文"), ScriptEncoding::ShiftJis).findings.empty());
+    ExpectFindings(CheckLine(Utf8ToCp932("0,0,名前,本文"), ScriptEncoding::Utf8), {{E, 5, "the line is not valid UTF-8"}},
+                   "Shift-JIS bytes in a UTF-8 script");
+}
+
+TEST_F(ScriptCheckTest, TheDialogueFrameMustLoad)
+{
+    // A game whose frame archive is damaged: every dialogue line fails, the whole line to blame.
+    TempFolder copy("pellomir-check-game");
+    fs::copy(Game(), copy.Path(), fs::copy_options::recursive);
+    std::ofstream(copy.Path() + "TEX/0382.dtx.zip", std::ios::binary) << "damaged";
+    Scenario scenario(copy.Path(), "");
+    SceneMaps maps(copy.Path(), 1);
+    ScriptChecker checker(maps, scenario, MeasureDialogueTextFit);
+    const LineCheck check = checker.CheckBytes(1, " 0,0,A,B", ScriptEncoding::Utf8);
+    ASSERT_NE(check.Error(), nullptr);
+    EXPECT_EQ(check.Error()->column, 2);
+    EXPECT_FALSE(check.dialogue.has_value());
+    EXPECT_TRUE(checker.CheckBytes(2, "bg,100,1,2", ScriptEncoding::Utf8).findings.empty());
+}
+
+// `check` prints what the storyboard prints, line for line, and the sheet marks the warnings.
+TEST_F(ScriptCheckTest, CheckAndStoryboardAgreeOnEveryLine)
+{
+    TempFolder scratch("pellomir-check");
+    const std::string path = scratch.Path() + "script.txt";
+    std::ofstream(path, std::ios::binary) << "bg,100,4800,1920\n"
+                                             "0,0,フェロ,1</n>2</n>3</n>4</n>5</n>6\n"
+                                             "bg 100,1,2\n"
+                                             "5,0,A😀,B\n"
+                                             "bg,555,1,2\n"
+                                             "0,0,A,B\x1b[2J\n"
+                                             "1，2，名前，テキスト\n"
+                                             "0,0,B,C😀\n";
+
+    std::ostringstream checked;
+    const CheckResult result = RunCheck({.script = path, .gameDir = Game(), .executableFolder = ""}, checked);
+    EXPECT_EQ(result.lines, 8);
+    EXPECT_EQ(result.errors, 2);
+    EXPECT_EQ(result.warnings, 5);
+    EXPECT_EQ(result.encoding, "UTF-8");
+    EXPECT_EQ(checked.str(),
+              path + ":2:15: warning: the dialogue window does not show all of the text: 6 lines, the 5th cut off, 1 not shown\n"
+              + path + ":3:3: warning: the line looks like a background command but is skipped: a background command reads bg,MAP,X,Y\n"
+              + path + ":4:1: error: character number 5 is not one of 0, 1, 2, 3, 7, 8, 9, 10 and 16\n"
+              + path + ":4:6: warning: the name holds “😀” (U+1F600), which Shift-JIS cannot hold: the game cannot show it\n"
+              + path + ":5:4: error: no map numbered 555 is listed in " + Game() + "Map/\n"
+              + path + ":7:2: warning: the line looks like a dialogue command but is skipped: “，” is full-width; write "
+                       "the command's digits, commas and bg in ASCII\n"
+              + path + ":8:8: warning: the text holds “😀” (U+1F600), which Shift-JIS cannot hold: the game cannot show it\n");
+
+    // The storyboard: the errors in its own SCRIPT:LINE: form, the warnings as `check` gives them.
+    std::ostringstream drawn;
+    const StoryboardResult storyboard =
+        RunStoryboard({.script = path, .gameDir = Game(), .outFolder = scratch.Path() + "out", .workers = 1}, drawn);
+    EXPECT_EQ(storyboard.failed, result.errors);
+    EXPECT_EQ(storyboard.warnings, result.warnings);
+    std::istringstream checkedLines(checked.str()), drawnLines(drawn.str());
+    for (std::string a, b; std::getline(checkedLines, a) && std::getline(drawnLines, b);) {
+        const size_t error = a.find(" error: ");
+        if (error == std::string::npos) EXPECT_EQ(b, a);
+        else EXPECT_EQ(b, a.substr(0, a.rfind(':', error - 2)) + ": " + a.substr(error + 8));
+    }
+
+    // Each card carries its line's warnings; the skipped look-alikes get cards of their own.
+    const std::string sheet = ReadText(scratch.Path() + "out/index.html");
+    const auto card = [&](int line) {
+        const size_t at = sheet.find("id=\"L" + std::to_string(line) + "\"");
+        return at == std::string::npos ? std::string() : sheet.substr(at, sheet.find("</article>", at) - at);
+    };
+    EXPECT_NE(card(2).find("<b>warning</b>the dialogue window does not show all of the text"), std::string::npos);
+    EXPECT_NE(card(3).find("<span class=\"kind\">skipped</span>"), std::string::npos);
+    EXPECT_NE(card(3).find("<p class=\"cmd\">bg 100,1,2</p>"), std::string::npos);
+    EXPECT_NE(card(4).find("<b>warning</b>the name holds"), std::string::npos);  // on the failed card
+    EXPECT_NE(card(7).find("looks like a dialogue command"), std::string::npos);
+    EXPECT_EQ(card(6).find("warning"), std::string::npos);
+    EXPECT_NE(sheet.find("<span class=\"warn\"><b>5</b> warnings</span>"), std::string::npos);
+}
+
+TEST(ControlPicturesTest, ControlCharactersShowAsPictures)
+{
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"plain\ttab, 日本語", "plain\ttab, 日本語"},
+        {"\x1b]0;title\x07", "␛]0;title␇"},
+        {std::string("a\0b\r\n\x7f", 6), "a␀b␍␊␡"},
+        {"\x1f\x20", "␟ "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShowControlCharacters(c.text), c.shown) << c.text;
+}
+
+}  // namespace
+}  // namespace pellomir
