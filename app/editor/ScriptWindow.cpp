@@ -131,7 +131,7 @@ private:
     int64_t line_;
 };
 
-ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptChecker checker, std::unique_ptr<ScriptQuestions> questions,
+ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptLinesCheck checker, std::unique_ptr<ScriptQuestions> questions,
                            QWidget* parent)
     : QMainWindow(parent),
       target_(target),

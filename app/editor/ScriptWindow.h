@@ -42,7 +42,7 @@ public:
 };
 
 // The checker as the window calls it: the findings for a whole script.
-using ScriptChecker = std::function<std::vector<ScriptLineFinding>(const ScriptDocument& document)>;
+using ScriptLinesCheck = std::function<std::vector<ScriptLineFinding>(const ScriptDocument& document)>;
 
 // How the window asks the person (tests answer for them).
 class ScriptQuestions {
@@ -68,7 +68,7 @@ class ScriptWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `questions` may be null: message boxes and a file dialog ask.
-    ScriptWindow(ScriptTarget& target, ScriptChecker checker, std::unique_ptr<ScriptQuestions> questions = {},
+    ScriptWindow(ScriptTarget& target, ScriptLinesCheck checker, std::unique_ptr<ScriptQuestions> questions = {},
                  QWidget* parent = nullptr);
     ~ScriptWindow() override;
 
@@ -123,7 +123,7 @@ private:
     void Guarded(Action action);
 
     ScriptTarget& target_;
-    ScriptChecker checker_;
+    ScriptLinesCheck checker_;
     std::unique_ptr<ScriptQuestions> questions_;
     std::string path_;
     ScriptDocument document_;

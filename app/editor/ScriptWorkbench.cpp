@@ -11,12 +11,15 @@
 #include "app/editor/EditorScene.h"
 #include "app/editor/ErrorBox.h"
 #include "app/editor/ScriptJumpServer.h"
+#include "app/scene/DialogueTextFit.h"
+#include "app/scene/ScriptCheck.h"
+#include "platform/Stream.h"
 
 namespace pellomir {
 
 ScriptWorkbench::ScriptWorkbench(EditorScene& scene, QWidget& editorWindow,
                                  const std::vector<QPushButton*>& openButtons, const SlotGuard& guard,
-                                 ScriptChecker checker)
+                                 ScriptLinesCheck checker)
     : scene_(scene), editorWindow_(editorWindow), checker_(std::move(checker))
 {
     const auto open = [this, &guard] {
@@ -73,6 +76,29 @@ bool ScriptWorkbench::ListenForJumps(const std::string& socketPath)
     if (!server->Listen(socketPath)) return false;
     jumps_ = std::move(server);
     return true;
+}
+
+ScriptLinesCheck ScriptWorkbench::CheckerFor(Scenario& scenario, const std::string& gamePath)
+{
+    auto maps = std::make_shared<SceneMaps>(gamePath, kScriptKeptMaps);
+    return [&scenario, maps](const ScriptDocument& document) {
+        // The script as the file will hold it, read by the same reader as check and storyboard.
+        const std::string bytes = document.Bytes();
+        MemoryStream stream;
+        stream.Write(bytes.data(), bytes.size());
+        stream.SetPosition(0);
+        ScriptChecker checker(*maps, scenario, MeasureDialogueTextFit);
+        std::vector<ScriptLineFinding> findings;
+        try {
+            checker.CheckScript(stream, document.Encoding(), [&](const ScriptLine& line, const LineCheck& check) {
+                for (const ScriptFinding& finding : check.findings)
+                    findings.push_back({line.number, finding.severity == FindingSeverity::Error, finding.message});
+            });
+        } catch (const std::exception& error) {
+            findings.push_back({1, true, MessageOf(error)});
+        }
+        return findings;
+    };
 }
 
 void ScriptWorkbench::ApplyScriptScene(const std::string& background, const std::string& dialogue)

@@ -17,6 +17,7 @@ class QWidget;
 namespace pellomir {
 
 class EditorScene;
+class Scenario;
 class ScriptJumpServer;
 class SlotGuard;
 
@@ -24,7 +25,7 @@ class ScriptWorkbench final : public QObject, private ScriptTarget {
     Q_OBJECT
 public:
     ScriptWorkbench(EditorScene& scene, QWidget& editorWindow, const std::vector<QPushButton*>& openButtons,
-                    const SlotGuard& guard, ScriptChecker checker);
+                    const SlotGuard& guard, ScriptLinesCheck checker);
     ~ScriptWorkbench() override;
 
     // Opens `path` in the script window on `line` (0: its first line) and brings both windows to
@@ -33,6 +34,10 @@ public:
     // Takes the jumps of `pellomir --script` for this user and display; false when another window
     // already takes them or there is no runtime folder.
     bool ListenForJumps(const std::string& socketPath);
+
+    // The window's checker: the script checker's findings over the game that `scenario` and
+    // `gamePath` name, with the maps it read kept for the next check.
+    static ScriptLinesCheck CheckerFor(Scenario& scenario, const std::string& gamePath);
 
     // The script window once it was opened, else null.
     ScriptWindow* Window() const { return window_.get(); }
@@ -46,7 +51,7 @@ private:
 
     EditorScene& scene_;
     QWidget& editorWindow_;
-    ScriptChecker checker_;
+    ScriptLinesCheck checker_;
     std::unique_ptr<ScriptWindow> window_;
     std::unique_ptr<ScriptJumpServer> jumps_;
 };

@@ -167,7 +167,8 @@ void TfrmEditor::MakeFeatures()
     features_.push_back(std::make_unique<UndoActions>(scene, *this, *ui_->imgMain, guard_));
     features_.push_back(std::make_unique<ImageListThumbnails>(scene, *ui_->cbImage));
     auto workbench = std::make_unique<ScriptWorkbench>(
-        scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_, ScriptChecker());
+        scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_,
+        ScriptWorkbench::CheckerFor(scenario_, EditorGamePath_));
     workbench_ = workbench.get();
     features_.push_back(std::move(workbench));
 }

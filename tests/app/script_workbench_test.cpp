@@ -65,6 +65,7 @@ TEST_F(ScriptWorkbenchTest, AScriptLineBecomesTheSceneAndAnEditGoesBackIntoThatL
     // A copy of the sample script (Shift-JIS, CR LF), so the suite's stays as written.
     const std::string script = (std::filesystem::temp_directory_path() / "pellomir_workbench_script.txt").string();
     std::filesystem::copy_file(Game() + "script.txt", script, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(script, std::ios::binary | std::ios::app) << "bg 100,1,2\r\n";
     const std::string original = ReadAll(script);
 
     ScriptWorkbench& workbench = window_->Workbench();
@@ -76,6 +77,14 @@ TEST_F(ScriptWorkbenchTest, AScriptLineBecomesTheSceneAndAnEditGoesBackIntoThatL
     EXPECT_EQ(scene.DialogueCommand().substr(0, 4), "2,3,");
     EXPECT_EQ(Get<QLineEdit>("edMapCommand").text().toStdString(), "bg,100,4300,1700");
     EXPECT_EQ(lines.SelectedLine(), 12);
+    // The checker's findings are on their lines: the sample's lines have none, the look-alike one a
+    // warning.
+    QAbstractItemModel& rows = *lines.findChild<QListView*>()->model();
+    const int last = rows.rowCount() - 1;
+    EXPECT_TRUE(rows.index(last, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("warning: ")))
+        << rows.index(last, 0).data(Qt::ToolTipRole).toString().toStdString();
+    for (int row = 0; row < last; ++row)
+        EXPECT_TRUE(rows.index(row, 0).data(Qt::DecorationRole).isNull()) << row;
 
     // Stepping down the list follows the script; a line with no background above it has no map.
     const int undoSteps = scene.UndoStack().count();
