@@ -415,7 +415,8 @@ LineCheck ScriptChecker::CheckBytes(int64_t number, std::string_view bytes, Scri
     stream.Write("\n", 1);
     stream.Write(bytes.data(), bytes.size());
     stream.SetPosition(0);
-    ScriptReader reader(stream, encoding);
+    // The script's encoding is told already: NUL bytes in this one line make it no UTF-16.
+    ScriptReader reader(stream, encoding, kMaxScriptLineBytes, Utf16ByNulBytes::NotTold);
     ScriptLine line;
     reader.Next(line);
     if (!reader.Next(line)) line = ScriptLine{};

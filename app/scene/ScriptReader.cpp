@@ -109,8 +109,9 @@ ScriptLineKind ClassifyScriptLine(std::string_view line)
     return ScriptLineKind::Other;
 }
 
-ScriptReader::ScriptReader(Stream& stream, ScriptEncoding encoding, size_t maxLineBytes)
-    : stream_(stream), encoding_(encoding), maxLineBytes_(maxLineBytes), buffer_(kDecodedChunk)
+ScriptReader::ScriptReader(Stream& stream, ScriptEncoding encoding, size_t maxLineBytes, Utf16ByNulBytes utf16ByNuls)
+    : stream_(stream), encoding_(encoding), maxLineBytes_(maxLineBytes), buffer_(kDecodedChunk),
+      utf16ByNuls_(utf16ByNuls)
 {
 }
 
@@ -129,7 +130,7 @@ void ScriptReader::FillFirst()
     size_t skip = 0;
     if (at(0) == 0xFF && at(1) == 0xFE) utf16 = ScriptEncoding::Utf16Le, skip = 2;
     else if (at(0) == 0xFE && at(1) == 0xFF) utf16 = ScriptEncoding::Utf16Be, skip = 2;
-    else utf16 = Utf16ByNuls(buffer_.data(), end_);
+    else if (utf16ByNuls_ == Utf16ByNulBytes::Told) utf16 = Utf16ByNuls(buffer_.data(), end_);
     if (utf16 != ScriptEncoding::Detect) {
         encoding_ = utf16;
         utf16_ = true;

@@ -49,11 +49,16 @@ struct ScriptLine {
     std::string problem;
 };
 
+// Whether the reader tells UTF-16 from the NUL bytes of the script's start: a script read whole
+// does; a line read on its own, in a script whose encoding is already told, must not.
+enum class Utf16ByNulBytes { Told, NotTold };
+
 class ScriptReader {
 public:
     // Reads `stream` from its position to its end. `maxLineBytes` is the length cap (tests use
     // small ones).
-    ScriptReader(Stream& stream, ScriptEncoding encoding, size_t maxLineBytes = kMaxScriptLineBytes);
+    ScriptReader(Stream& stream, ScriptEncoding encoding, size_t maxLineBytes = kMaxScriptLineBytes,
+                 Utf16ByNulBytes utf16ByNuls = Utf16ByNulBytes::Told);
 
     // The next line, or false after the last one. Raises the stream's read error.
     bool Next(ScriptLine& line);
@@ -84,6 +89,7 @@ private:
     bool atEnd_ = false;
     // A UTF-16 script's raw bytes, and what a read left of a code unit or a surrogate pair.
     bool utf16_ = false;
+    Utf16ByNulBytes utf16ByNuls_ = Utf16ByNulBytes::Told;
     std::vector<uint8_t> raw_;
     int carry_ = -1;               // an odd byte left over, or -1
     uint32_t highSurrogate_ = 0;   // a high surrogate waiting for its low half, or 0

@@ -63,7 +63,7 @@ grep -q -- '--strict' "$work/out" || fail "help"
 run 1 "$work/missing.txt" --game-dir "$work/game"
 grep -q 'missing.txt' "$work/err" || fail "missing script"
 run 1 "$work/bad.txt" --game-dir "$work/no-game"
-grep -q 'the game folder .*no-game/ does not exist' "$work/err" || fail "missing game folder"
+grep -q 'the game folder .*no-game/\? does not exist' "$work/err" || fail "missing game folder"
 if [ -w /dev/full ]; then
   "$pellomir" check "$work/bad.txt" --game-dir "$work/game" >/dev/full 2>"$work/err"
   [ $? -eq 1 ] && grep -q 'cannot write to standard output' "$work/err" || fail "a full stdout"

@@ -178,6 +178,18 @@ TEST_F(ScriptCheckTest, TheDialogueFrameMustLoad)
     EXPECT_TRUE(checker.CheckBytes(2, "bg,100,1,2", ScriptEncoding::Utf8).findings.empty());
 }
 
+// A line full of NUL bytes checked on its own reads as it read within its script: the script's
+// encoding is told already, and the NULs do not make that one line UTF-16.
+TEST_F(ScriptCheckTest, ALineAloneIsNoScriptOfItsOwn)
+{
+    const std::string line("0,0,A,\0B\0C\0D\0E\0F", 16);
+    for (const ScriptEncoding encoding : {ScriptEncoding::ShiftJis, ScriptEncoding::Utf8, ScriptEncoding::Detect}) {
+        const LineCheck alone = checker_.CheckBytes(2, line, encoding);
+        ASSERT_NE(alone.Error(), nullptr);
+        EXPECT_EQ(alone.Error()->message, "the line holds a NUL byte");
+    }
+}
+
 // `check` prints what the storyboard prints, line for line, and the sheet marks the warnings.
 TEST_F(ScriptCheckTest, CheckAndStoryboardAgreeOnEveryLine)
 {
