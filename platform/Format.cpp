@@ -22,4 +22,15 @@ std::string Format(const char* format, ...)
     return result;
 }
 
+std::string Ordinal(int n)
+{
+    const int lastTwo = n % 100;
+    const char* suffix = (lastTwo >= 11 && lastTwo <= 13) ? "th"
+        : n % 10 == 1                                    ? "st"
+        : n % 10 == 2                                    ? "nd"
+        : n % 10 == 3                                    ? "rd"
+                                                         : "th";
+    return Format("%d%s", n, suffix);
+}
+
 }  // namespace pellomir

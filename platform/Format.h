@@ -8,4 +8,7 @@ namespace pellomir {
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// "1st", "2nd", "3rd", "4th", "11th", "21st": a line's place as the program's messages name it.
+std::string Ordinal(int n);
+
 }  // namespace pellomir

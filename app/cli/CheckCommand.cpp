@@ -86,7 +86,7 @@ int RunCheckCommand(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
     static constexpr OptionSpec options[] = {
         kGameDirOption,
-        {"encoding", "sjis|utf8", "the script's encoding (detected when left out)"},
+        kEncodingOption,
         {"strict", "", "exit with status 1 on warnings too"},
     };
     static constexpr std::string_view operands[] = {"SCRIPT"};
@@ -95,12 +95,7 @@ int RunCheckCommand(int argc, char** argv)
     return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
         CheckRequest request;
         request.script = arguments.operands[0];
-        if (const std::optional<std::string> encoding = arguments.Value("encoding")) {
-            const std::string lower = LowerAscii(*encoding);
-            if (lower == "sjis") request.encoding = ScriptEncoding::ShiftJis;
-            else if (lower == "utf8") request.encoding = ScriptEncoding::Utf8;
-            else throw UsageError("--encoding is sjis or utf8");
-        }
+        request.encoding = EncodingArgument(arguments);
         const bool strict = arguments.Has("strict");
         request.executableFolder = ExecutableFolder();
         request.gameDir = CommandLineGameDir(arguments.NotEmpty("game-dir"));

@@ -473,7 +473,7 @@ int RunStoryboardCommand(int argc, char** argv)
 {
     static constexpr OptionSpec options[] = {
         kGameDirOption,
-        {"encoding", "sjis|utf8", "the script's encoding (detected when left out)"},
+        kEncodingOption,
         {"out", "FOLDER", "the folder for the pictures and index.html (made when missing)"},
     };
     static constexpr std::string_view operands[] = {"SCRIPT"};
@@ -482,12 +482,7 @@ int RunStoryboardCommand(int argc, char** argv)
         StoryboardRequest request;
         request.script = arguments.operands[0];
         request.outFolder = arguments.Required("out");
-        if (const std::optional<std::string> encoding = arguments.Value("encoding")) {
-            const std::string lower = LowerAscii(*encoding);
-            if (lower == "sjis") request.encoding = ScriptEncoding::ShiftJis;
-            else if (lower == "utf8") request.encoding = ScriptEncoding::Utf8;
-            else throw UsageError("--encoding is sjis or utf8");
-        }
+        request.encoding = EncodingArgument(arguments);
         const std::optional<std::string> gameDir = arguments.NotEmpty("game-dir");
         request.executableFolder = ExecutableFolder();
         request.progress = ::isatty(STDERR_FILENO) == 1;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/scene/ErrorMessage.h"
+#include "platform/Text.h"
 
 namespace pellomir {
 
@@ -209,6 +210,16 @@ int RunSubcommand(int argc, char** argv, const CommandSpec& spec,
         if (spec.application == Application::Offscreen) app.emplace(argv[0]);
         return body(arguments);
     });
+}
+
+ScriptEncoding EncodingArgument(const Arguments& arguments)
+{
+    const std::optional<std::string> encoding = arguments.Value("encoding");
+    if (!encoding) return ScriptEncoding::Detect;
+    const std::string lower = LowerAscii(*encoding);
+    if (lower == "sjis") return ScriptEncoding::ShiftJis;
+    if (lower == "utf8") return ScriptEncoding::Utf8;
+    throw UsageError("--encoding is sjis or utf8");
 }
 
 }  // namespace pellomir

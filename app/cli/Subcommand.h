@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scene/ScriptReader.h"
+
 namespace pellomir {
 
 // A mistake in the arguments: reported as "pellomir COMMAND: message" with a hint to --help, exit 2.
@@ -71,6 +73,11 @@ public:
     bool help = false;
     bool version = false;
 };
+
+// A script's --encoding, for the commands that read scripts: sjis or utf8, detected when left out.
+inline constexpr OptionSpec kEncodingOption{"encoding", "sjis|utf8", "the script's encoding (detected when left out)"};
+// The encoding --encoding names (Detect when left out); raises UsageError for another value.
+ScriptEncoding EncodingArgument(const Arguments& arguments);
 
 // Reads `args` (the arguments after the program and the command's name) as `spec` says. Raises
 // UsageError. A help or version request anywhere wins over every other mistake.

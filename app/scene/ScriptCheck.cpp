@@ -146,17 +146,6 @@ bool IsInvisible(uint32_t code)
         || (code >= 0xFFF9 && code <= 0xFFFB) || (code >= 0xE0000 && code <= 0xE0FFF);
 }
 
-std::string Ordinal(int n)
-{
-    const int lastTwo = n % 100;
-    const char* suffix = (lastTwo >= 11 && lastTwo <= 13) ? "th"
-        : n % 10 == 1                                    ? "st"
-        : n % 10 == 2                                    ? "nd"
-        : n % 10 == 3                                    ? "rd"
-                                                         : "th";
-    return Format("%d%s", n, suffix);
-}
-
 // A skipped line with the full-width forms of what a command is written with (digits, letters,
 // comma, plus, minus, the ideographic space) made ASCII, and where the first such form was.
 struct AsciiForms {

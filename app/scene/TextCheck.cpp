@@ -1,6 +1,7 @@
 #include "app/scene/TextCheck.h"
 
 #include "app/scene/TextPainter.h"
+#include "platform/Format.h"
 #include "platform/Cp932.h"
 
 namespace pellomir {
@@ -15,17 +16,6 @@ QString CodePoint(const std::string& character)
 {
     const QList<uint> units = QString::fromStdString(character).toUcs4();
     return QStringLiteral("U+%1").arg(units.isEmpty() ? 0u : units.first(), 4, 16, QChar(u'0')).toUpper();
-}
-
-QString Ordinal(int n)
-{
-    const int lastTwo = n % 100;
-    const char* suffix = (lastTwo >= 11 && lastTwo <= 13) ? "th"
-        : n % 10 == 1                                    ? "st"
-        : n % 10 == 2                                    ? "nd"
-        : n % 10 == 3                                    ? "rd"
-                                                         : "th";
-    return QString::number(n) + QString::fromLatin1(suffix);
 }
 
 QString Unshowable(const char* where, const std::string& character)
@@ -54,7 +44,7 @@ QString DescribeTextCheck(const TextCheck& check)
 {
     QString summary = check.lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(check.lines);
     QStringList beyond;
-    if (check.cutOff) beyond << QStringLiteral("the %1 cut off").arg(Ordinal(kWholeLines + 1));
+    if (check.cutOff) beyond << QStringLiteral("the %1 cut off").arg(QString::fromStdString(Ordinal(kWholeLines + 1)));
     if (check.notShown) beyond << QStringLiteral("%1 not shown").arg(check.notShown);
     if (!beyond.isEmpty()) summary += QStringLiteral(": ") + beyond.join(QStringLiteral(", "));
     if (!check.unshowableInName.empty()) summary += u'\n' + Unshowable("name", check.unshowableInName);
