@@ -1,6 +1,6 @@
 // The storyboard's pictures on their way to disk. Composing a scene stays on the main thread (its
 // text drawing goes through QPainter and Qt's shared font state); PNG encoding, the slow part,
-// runs on worker threads, since QImage and the PNG writer are reentrant. At most `capacity`
+// runs on worker threads, since the PNG encoder shares no state and each job owns its surface. At most `capacity`
 // pictures wait, so memory stays flat however long the script is.
 #pragma once
 
