@@ -162,8 +162,9 @@ void CheckScript(const uint8_t* data, size_t size, ScriptEncoding encoding)
         while (reader.Next(line) && ++lines <= 32) {
             const LineCheck check = sample->checker.Check(line, reader.LineBytes(), reader.Encoding());
             CheckFindings(line, reader.LineBytes(), check);
-            // The first line may begin with a byte-order mark the reader took away.
-            if (line.number > 1 || before != ScriptEncoding::Detect)
+            // A first line that told the encoding (a byte-order mark the reader took away, UTF-16
+            // overriding the encoding asked for, the first byte above ASCII) is read so only there.
+            if (line.number > 1 || before == reader.Encoding())
                 Check(SameFindings(check, sample->checker.CheckBytes(line.number, reader.LineBytes(), before)));
             before = reader.Encoding();
         }
