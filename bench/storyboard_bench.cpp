@@ -25,8 +25,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -36,15 +34,12 @@
 
 #include "Figures.h"
 #include "SampleGameFolder.h"
+#include "SampleScript.h"
 #include "app/cli/CheckCommand.h"
 #include "app/cli/StoryboardCommand.h"
 #include "formats/D2m.h"
 #include "formats/Dtx.h"
-#include "platform/Cp932.h"
 #include "platform/Format.h"
-#include "platform/StringList.h"
-#include "scenario/Characters.h"
-#include "scenario/NpcDefs.h"
 
 extern char** environ;
 
@@ -89,67 +84,6 @@ Measured RunProcess(const std::vector<std::string>& arguments, bool mustSucceed 
         std::exit(1);
     }
     return measured;
-}
-
-struct Scene {
-    std::optional<std::string> bg, dialogue;
-};
-
-struct Script {
-    std::string bytes;                 // Shift-JIS, CR LF
-    std::vector<Scene> scenes;         // as the storyboard makes them (no line fails)
-    std::set<int32_t> maps;            // the map numbers it uses
-    std::set<std::string> archives;    // the portrait archives it uses
-};
-
-// A script of `lines` lines: a background every sixth line, cycling the listed maps and moving
-// the view, dialogues of every character and a few NPCs in between, a comment now and then, and
-// now and then a background that no dialogue follows.
-Script MakeScript(int lines)
-{
-    static const int32_t maps[][3] = {{100, 4800, 1920}, {120, 2200, 900}, {900, 14000, 5000}, {100, 4300, 1700},
-                                      {900, 16000, 8200}, {120, 3400, 1200}};
-    static const int32_t npcs[] = {1, 83, 268, 428, 485, 20, 100};
-    const StringList table = BuiltinNpcDefs();
-    Script script;
-    std::optional<std::string> bg;
-    bool bgUsed = true;
-    for (int line = 0; line < lines; ++line) {
-        std::string text;
-        if (line % 6 == 0) {
-            if (bg && !bgUsed) script.scenes.push_back({bg, std::nullopt});
-            const int32_t* map = maps[(line / 6) % std::size(maps)];
-            text = Format("bg,%d,%d,%d", map[0], map[1] + (line % 7) * 40, map[2] + (line % 5) * 24);
-            bg = text;
-            bgUsed = false;
-            script.maps.insert(map[0]);
-        } else if (line % 23 == 11 || line % 31 == 7) {
-            text = line % 2 ? "; 場面転換" : "wait,30";
-        } else if (line % 47 == 13) {
-            text = "bgm,4";  // and the background before it stands alone when the next one follows
-        } else {
-            const int who = line % 10;
-            if (who == 9) {
-                const int32_t id = npcs[line % std::size(npcs)];
-                text = Format("16,%d,村人,", id)
-                    + (line % 3 ? "こんにちは。</n>いい天気ですね。" : "\"Good day to you, traveller.\"");
-                const StringList fields = SplitNpcFields(table.ValueFromIndex(table.IndexOfName(Format("%d", id))));
-                script.archives.insert(ArchiveFileName(std::stoi(fields.Strings(0))));
-            } else {
-                const CharacterEntry& character = Characters[static_cast<size_t>(who % 8)];
-                const std::string item = character.item;  // "2.Dovik": the name after the dot
-                text = Format("%d,%d,", character.number, line % 8) + item.substr(item.find('.') + 1) + ","
-                    + (line % 4 ? "そうだな。</n>先を急ごう。" : "\"We should move on before dark.\"");
-                script.archives.insert(ArchiveFileName(character.archiveNumber));
-            }
-            script.scenes.push_back({bg, text});
-            bgUsed = true;
-        }
-        script.bytes += Utf8ToCp932(text) + "\r\n";
-    }
-    if (bg && !bgUsed) script.scenes.push_back({bg, std::nullopt});
-    script.archives.insert("0382.dtx.zip");
-    return script;
 }
 
 // What the maps and archives a script uses cost on the heap once loaded, as the storyboard keeps them.
@@ -251,6 +185,10 @@ int main(int argc, char** argv)
     std::sort(checks.begin(), checks.end(), bySeconds);
     const Measured check = checks[kRounds / 2];
     std::printf("check: 500 lines in %.2f s (%.2f s of CPU)\n", check.seconds, check.cpuSeconds);
+    // As whole commands the program's start, its first use of the fonts and the game's files
+    // loaded from scratch are most of a check's time.
+    std::printf("whole commands, check over storyboard: %.2f by the clock, %.2f by CPU time\n",
+                check.seconds / storyboard.seconds, check.cpuSeconds / storyboard.cpuSeconds);
 
     const long loaded = LoadedKb(game, script);
     std::printf("maps and archives the script uses: %zu + %zu files, %ld KB loaded\n", script.maps.size(),

@@ -10,6 +10,9 @@
 // rely on: at most one error, first, exactly on the scene commands that give nothing to draw;
 // columns inside the line; messages in UTF-8 that show no control character once made printable;
 // and a line checked on its own finds what it found within its script.
+//
+// And the same bytes held as a script window holds them: written back unchanged they are the same
+// bytes, every line reads as UTF-8, and the window and the reader agree on the lines and their kinds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include "app/scene/ControlPictures.h"
 #include "app/scene/SceneInputs.h"
 #include "app/scene/ScriptCheck.h"
+#include "app/scene/ScriptDocument.h"
 #include "app/scene/ScriptReader.h"
 #include "platform/Error.h"
 #include "platform/Stream.h"
@@ -203,6 +207,27 @@ void ReadScript(const uint8_t* data, size_t size, ScriptEncoding encoding, size_
     }
 }
 
+void HoldScript(const uint8_t* data, size_t size, ScriptEncoding encoding)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const ScriptDocument document(bytes, encoding);
+    Check(document.Bytes() == bytes);
+    MemoryStream stream;
+    stream.Write(data, size);
+    stream.SetPosition(0);
+    ScriptReader reader(stream, encoding);
+    ScriptLine line;
+    size_t lines = 0;
+    while (reader.Next(line)) {
+        Check(lines < document.LineCount());
+        Check(IsValidUtf8(document.LineText(lines)));
+        Check(document.KindOf(lines) == line.kind);
+        ++lines;
+    }
+    Check(lines == document.LineCount());
+    if (document.Encoding() != ScriptEncoding::Detect) Check(document.Encoding() == reader.Encoding());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -220,6 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadScript(data, size, ScriptEncoding::Utf8, 16);
     CheckScript(data, size, ScriptEncoding::Detect);
     CheckScript(data, size, ScriptEncoding::ShiftJis);
+    HoldScript(data, size, ScriptEncoding::Detect);
+    HoldScript(data, size, ScriptEncoding::ShiftJis);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string clean = SanitizeUtf8(text);

@@ -9,17 +9,6 @@
 
 namespace pellomir {
 
-namespace {
-
-std::string_view WithoutBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
-
 ScriptLinesModel::ScriptLinesModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void ScriptLinesModel::Reset(const ScriptDocument* document, std::vector<ScriptLineFinding> findings)
@@ -32,8 +21,7 @@ void ScriptLinesModel::Reset(const ScriptDocument* document, std::vector<ScriptL
     texts_.assign(count, QString());
     findingsByRow_.assign(count, {});
     for (size_t i = 0; i < count; ++i) {
-        // A line's kind is told on its bytes, as the storyboard tells it.
-        kinds_[i] = ClassifyScriptLine(WithoutBlanks(document->LineBytes(i)));
+        kinds_[i] = document->KindOf(i);
         texts_[i] = QString::number(static_cast<qulonglong>(i + 1)) + QStringLiteral(": ")
                   + QString::fromStdString(document->LineText(i));
     }

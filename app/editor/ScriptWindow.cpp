@@ -387,7 +387,7 @@ void ScriptWindow::ReplaceSelectedLine()
     ScriptDocument after = document_;
     // The line keeps its indentation; the rest is the editor's command.
     after.ReplaceLine(static_cast<size_t>(row),
-                      std::string(LeadingBlanks(document_.LineBytes(static_cast<size_t>(row)))) + command);
+                      std::string(LeadingBlanks(document_.LineText(static_cast<size_t>(row)))) + command);
     undo_->push(new EditCommand(*this, QStringLiteral("Replace line %1").arg(row + 1), document_, std::move(after), row + 1));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Cp932.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/Utf16.h"
 #include "platform/Utf8.h"
 
 namespace pellomir {
@@ -40,6 +41,38 @@ std::string_view WithoutBlanks(std::string_view text)
     return text;
 }
 
+std::string_view WithoutCr(std::string_view text)
+{
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+}
+
+// Well-formed UTF-8 as the bytes of UTF-16 code units.
+std::string Utf8ToUtf16Bytes(std::string_view text, bool bigEndian)
+{
+    std::string out;
+    for (const char16_t unit : Utf8ToUtf16(text).value_or(u"\uFFFD")) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+// The bytes of UTF-16 code units as UTF-8; a lone surrogate or an odd byte at the end is U+FFFD.
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian)
+{
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<uint8_t>(bytes[i]), second = static_cast<uint8_t>(bytes[i + 1]);
+        units += static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    std::string out = Utf16ToUtf8(units);
+    if (bytes.size() % 2) out += kUtf8Replacement;
+    return out;
+}
+
 // The code point of the well-formed UTF-8 sequence that starts `text`.
 uint32_t CodePointOf(std::string_view text)
 {
@@ -60,23 +93,40 @@ std::string SystemReason(int error)
 
 ScriptDocument::ScriptDocument(std::string_view fileBytes, ScriptEncoding encoding) : encoding_(encoding)
 {
-    if (fileBytes.substr(0, 3) == kByteOrderMark && encoding_ != ScriptEncoding::ShiftJis) {
-        byteOrderMark_ = true;
+    // UTF-16 is told whatever encoding was asked for, as the reader tells it.
+    size_t byteOrderMarkBytes = 0;
+    const ScriptEncoding utf16 = TellUtf16(fileBytes, Utf16ByNulBytes::Told, byteOrderMarkBytes);
+    if (utf16 != ScriptEncoding::Detect) {
+        encoding_ = utf16;
+    } else if (fileBytes.substr(0, 3) == kByteOrderMark && encoding_ != ScriptEncoding::ShiftJis) {
         encoding_ = ScriptEncoding::Utf8;
-        fileBytes.remove_prefix(3);
+        byteOrderMarkBytes = 3;
     }
+    byteOrderMark_ = byteOrderMarkBytes > 0;
+    fileBytes.remove_prefix(byteOrderMarkBytes);
+    SplitLines(fileBytes);
+}
+
+void ScriptDocument::SplitLines(std::string_view fileBytes)
+{
+    // A line ends at a LF, and a CR just before it is part of its end; in UTF-16 both are whole
+    // code units, and an odd byte at the end stays with the last line.
+    const size_t unit = IsUtf16(encoding_) ? 2 : 1;
+    const std::string lf = EncodeLineEnd("\n"), cr = EncodeLineEnd("\r");
     size_t start = 0;
     while (start < fileBytes.size()) {
-        const size_t lf = fileBytes.find('\n', start);
+        size_t lf_at = start;
+        while (lf_at + unit <= fileBytes.size() && fileBytes.substr(lf_at, unit) != lf) lf_at += unit;
         Line line;
-        if (lf == std::string_view::npos) {
+        if (lf_at + unit > fileBytes.size()) {
             line.bytes.assign(fileBytes.substr(start));
             start = fileBytes.size();
         } else {
-            const bool crlf = lf > start && fileBytes[lf - 1] == '\r';
-            line.bytes.assign(fileBytes.substr(start, lf - start - (crlf ? 1 : 0)));
-            line.end = crlf ? "\r\n" : "\n";
-            start = lf + 1;
+            const bool crlf = lf_at >= start + unit && fileBytes.substr(lf_at - unit, unit) == cr;
+            const size_t end = crlf ? lf_at - unit : lf_at;
+            line.bytes.assign(fileBytes.substr(start, end - start));
+            line.end.assign(fileBytes.substr(end, lf_at + unit - end));
+            start = lf_at + unit;
         }
         DecideEncoding(line.bytes);
         lines_.push_back(std::move(line));
@@ -94,7 +144,21 @@ std::string ScriptDocument::LineText(size_t index) const
 {
     const std::string& bytes = lines_.at(index).bytes;
     if (encoding_ == ScriptEncoding::ShiftJis) return Cp932ToUtf8(bytes);
+    if (IsUtf16(encoding_)) return Utf16BytesToUtf8(bytes, encoding_ == ScriptEncoding::Utf16Be);
     return SanitizeUtf8(bytes);
+}
+
+ScriptLineKind ScriptDocument::KindOf(size_t index) const
+{
+    // Commas, digits and "bg" are the same bytes in Shift-JIS and UTF-8, so those lines are told
+    // on their bytes without decoding them; a stray CR at the end of the file is no part of a field.
+    if (IsUtf16(encoding_)) return ClassifyScriptLine(WithoutBlanks(WithoutCr(LineText(index))));
+    return ClassifyScriptLine(WithoutBlanks(WithoutCr(lines_.at(index).bytes)));
+}
+
+std::string ScriptDocument::EncodeLineEnd(std::string_view end) const
+{
+    return IsUtf16(encoding_) ? Utf8ToUtf16Bytes(end, encoding_ == ScriptEncoding::Utf16Be) : std::string(end);
 }
 
 std::string ScriptDocument::Encode(std::string_view text) const
@@ -102,6 +166,7 @@ std::string ScriptDocument::Encode(std::string_view text) const
     if (text.find_first_of("\r\n") != std::string_view::npos) throw Error(messages::ScriptLineBreak);
     const std::string clean = SanitizeUtf8(text);
     if (encoding_ == ScriptEncoding::Utf8) return clean;
+    if (IsUtf16(encoding_)) return Utf8ToUtf16Bytes(clean, encoding_ == ScriptEncoding::Utf16Be);
     const std::string outside = FirstCharacterOutsideCp932(clean);
     if (!outside.empty())
         throw Error(Format(messages::ScriptCannotHold, "Shift-JIS", outside.c_str(), CodePointOf(outside)));
@@ -127,7 +192,7 @@ void ScriptDocument::InsertLineAfter(size_t index, std::string_view text)
     Line& before = lines_.at(index);
     if (before.end.empty()) {
         // The line it follows was the last one; both now end as the script's other lines do.
-        before.end = "\n";
+        before.end = EncodeLineEnd("\n");
         for (const Line& other : lines_)
             if (!other.end.empty() && &other != &before) {
                 before.end = other.end;
@@ -146,10 +211,17 @@ void ScriptDocument::RemoveLine(size_t index)
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+std::string ScriptDocument::ByteOrderMark() const
+{
+    if (encoding_ == ScriptEncoding::Utf16Le) return "\xFF\xFE";
+    if (encoding_ == ScriptEncoding::Utf16Be) return "\xFE\xFF";
+    return std::string(kByteOrderMark);
+}
+
 std::string ScriptDocument::Bytes() const
 {
     std::string bytes;
-    if (byteOrderMark_) bytes += kByteOrderMark;
+    if (byteOrderMark_) bytes += ByteOrderMark();
     for (const Line& line : lines_) {
         bytes += line.bytes;
         bytes += line.end;

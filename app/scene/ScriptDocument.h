@@ -4,10 +4,11 @@
 //
 //   [EF BB BF] bytes end | bytes end | ... | bytes ""        end: CR LF, LF, or "" for the last
 //
-// The encoding is told as ScriptReader tells it (a byte-order mark, else the first line holding a
-// byte of 0x80 or above: valid UTF-8 or else Shift-JIS), so the window and a storyboard of the same
-// file agree on every line. A script of plain ASCII has no encoding of its own yet; text written
-// into it is Shift-JIS, the game's encoding.
+// The encoding is told as ScriptReader tells it (UTF-16 by its byte-order mark or its NUL bytes;
+// else a UTF-8 byte-order mark, else the first line holding a byte of 0x80 or above: valid UTF-8
+// or else Shift-JIS), so the window and a storyboard of the same file agree on every line. A
+// script of plain ASCII has no encoding of its own yet; text written into it is Shift-JIS, the
+// game's encoding. In a UTF-16 script a line's bytes and its end are UTF-16 code units too.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,7 @@ public:
     // `encoding` as --encoding gives it; Detect tells it from the bytes.
     explicit ScriptDocument(std::string_view fileBytes, ScriptEncoding encoding = ScriptEncoding::Detect);
 
-    // Shift-JIS or UTF-8 once told; Detect for a script of plain ASCII.
+    // Shift-JIS, UTF-8 or UTF-16 once told; Detect for a script of plain ASCII.
     ScriptEncoding Encoding() const { return encoding_; }
     bool HasByteOrderMark() const { return byteOrderMark_; }
 
@@ -34,6 +35,8 @@ public:
     std::string_view LineBytes(size_t index) const { return lines_.at(index).bytes; }
     // The line as UTF-8 for a person to read (what does not decode is U+FFFD).
     std::string LineText(size_t index) const;
+    // The line's kind, told as the script reader tells it.
+    ScriptLineKind KindOf(size_t index) const;
 
     // Write `text` (UTF-8, one line) over line `index`, or as a new line after it (`index` may be
     // LineCount() - 1 to append; an empty script takes its first line at 0). Raises, changing
@@ -50,8 +53,11 @@ public:
 private:
     struct Line {
         std::string bytes;
-        std::string end;  // "\r\n", "\n", or "" for a last line that has none
+        std::string end;  // CR LF, LF, or "" for a last line that has none, in the script's encoding
     };
+    void SplitLines(std::string_view fileBytes);
+    std::string EncodeLineEnd(std::string_view end) const;
+    std::string ByteOrderMark() const;
     std::string Encode(std::string_view text) const;
     void DecideEncoding(std::string_view lineBytes);
 

@@ -70,8 +70,10 @@ bool LooksLikeNumber(std::string_view field)
 
 // UTF-16 told by its NUL bytes: many of them, nearly all on one side of the code units (ASCII
 // characters have a zero high byte). Random bytes or NUL padding spread theirs evenly.
-ScriptEncoding Utf16ByNuls(const char* bytes, size_t count)
+ScriptEncoding Utf16ByNuls(std::string_view start)
 {
+    const char* bytes = start.data();
+    const size_t count = start.size();
     size_t nulAtEven = 0, nulAtOdd = 0;
     for (size_t i = 0; i + 1 < count; i += 2) {
         nulAtEven += bytes[i] == 0;
@@ -87,6 +89,16 @@ ScriptEncoding Utf16ByNuls(const char* bytes, size_t count)
 }
 
 }  // namespace
+
+ScriptEncoding TellUtf16(std::string_view start, Utf16ByNulBytes byNuls, size_t& byteOrderMarkBytes)
+{
+    start = start.substr(0, kReadChunk);
+    byteOrderMarkBytes = 0;
+    const auto at = [&](size_t i) { return i < start.size() ? static_cast<uint8_t>(start[i]) : 0; };
+    if (at(0) == 0xFF && at(1) == 0xFE) return byteOrderMarkBytes = 2, ScriptEncoding::Utf16Le;
+    if (at(0) == 0xFE && at(1) == 0xFF) return byteOrderMarkBytes = 2, ScriptEncoding::Utf16Be;
+    return byNuls == Utf16ByNulBytes::Told ? Utf16ByNuls(start) : ScriptEncoding::Detect;
+}
 
 ScriptLineKind ClassifyScriptLine(std::string_view line)
 {
@@ -125,12 +137,12 @@ void ScriptReader::FillFirst()
         if (n == 0) break;
         end_ += n;
     }
-    const auto at = [&](size_t i) { return i < end_ ? static_cast<uint8_t>(buffer_[i]) : 0; };
-    ScriptEncoding utf16 = ScriptEncoding::Detect;
     size_t skip = 0;
-    if (at(0) == 0xFF && at(1) == 0xFE) utf16 = ScriptEncoding::Utf16Le, skip = 2;
-    else if (at(0) == 0xFE && at(1) == 0xFF) utf16 = ScriptEncoding::Utf16Be, skip = 2;
-    else if (utf16ByNuls_ == Utf16ByNulBytes::Told) utf16 = Utf16ByNuls(buffer_.data(), end_);
+    ScriptEncoding utf16 = TellUtf16(std::string_view(buffer_.data(), end_), utf16ByNuls_, skip);
+    // A caller that knows a whole script is UTF-16 (a window that read it) says so. A line read
+    // on its own in a UTF-16 script comes decoded already, as LineBytes() gave it.
+    if (utf16 == ScriptEncoding::Detect && utf16ByNuls_ == Utf16ByNulBytes::Told && IsUtf16(encoding_))
+        utf16 = encoding_;
     if (utf16 != ScriptEncoding::Detect) {
         encoding_ = utf16;
         utf16_ = true;
@@ -140,7 +152,7 @@ void ScriptReader::FillFirst()
         raw_.resize(kReadChunk);
         return;
     }
-    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF && encoding_ != ScriptEncoding::ShiftJis) {
+    if (std::string_view(buffer_.data(), end_).substr(0, 3) == "\xEF\xBB\xBF" && encoding_ != ScriptEncoding::ShiftJis) {
         encoding_ = ScriptEncoding::Utf8;
         begin_ = 3;
     }

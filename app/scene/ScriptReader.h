@@ -98,6 +98,16 @@ private:
     bool cut_ = false;
 };
 
+inline bool IsUtf16(ScriptEncoding encoding)
+{
+    return encoding == ScriptEncoding::Utf16Le || encoding == ScriptEncoding::Utf16Be;
+}
+
+// Whether a script starting with `start` is UTF-16, as the reader tells it from the first 64 KiB:
+// a byte-order mark (`byteOrderMarkBytes` becomes its length, 2, else 0), else, when `byNuls`
+// allows, NUL bytes nearly all on one side of the code units. Detect when it is not.
+ScriptEncoding TellUtf16(std::string_view start, Utf16ByNulBytes byNuls, size_t& byteOrderMarkBytes);
+
 // The kind of one line, its surrounding blanks already removed; see ScriptLineKind.
 ScriptLineKind ClassifyScriptLine(std::string_view line);
 

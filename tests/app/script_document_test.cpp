@@ -93,6 +93,51 @@ TEST(ScriptDocument, TextTheEncodingCannotHoldIsRefusedAndChangesNothing)
     EXPECT_EQ(utf8.Bytes(), "\xEF\xBB\xBF\xF0\x9F\x98\x80\n");
 }
 
+// Each character of `text` (ASCII and a few BMP characters, as UTF-8) as a UTF-16 code unit.
+std::string Utf16(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+TEST(ScriptDocument, UTF16ScriptsKeepTheirCodeUnitsAndLineEnds)
+{
+    for (const bool bigEndian : {false, true}) {
+        // With a byte-order mark and CR LF, and told by its NUL bytes alone with LF.
+        for (const bool mark : {true, false}) {
+            const std::u16string crlf = mark ? u"\r\n" : u"\n";
+            const std::string file = (mark ? Utf16(u"\uFEFF", bigEndian) : std::string())
+                + Utf16(u"; \u5834\u9762" + crlf + u"bg,100,1,2" + crlf + u"  2,5,A,B" + crlf + u"end", bigEndian);
+            const std::string name = std::string(bigEndian ? "UTF-16BE" : "UTF-16LE") + (mark ? " with a mark" : "");
+            ScriptDocument document(file);
+            EXPECT_EQ(document.Encoding(), bigEndian ? ScriptEncoding::Utf16Be : ScriptEncoding::Utf16Le) << name;
+            EXPECT_EQ(document.HasByteOrderMark(), mark) << name;
+            ASSERT_EQ(document.LineCount(), 4u) << name;
+            EXPECT_EQ(document.Bytes(), file) << name;
+            EXPECT_EQ(document.LineText(0), "; \xE5\xA0\xB4\xE9\x9D\xA2") << name;
+            EXPECT_EQ(document.KindOf(1), ScriptLineKind::Background) << name;
+            EXPECT_EQ(document.KindOf(2), ScriptLineKind::Dialogue) << name;
+
+            // An emoji needs no Shift-JIS here; the new line ends as the others do.
+            document.ReplaceLine(2, "2,5,A,\xF0\x9F\x98\x80");
+            document.InsertLineAfter(3, "x");
+            const std::string expected = (mark ? Utf16(u"\uFEFF", bigEndian) : std::string())
+                + Utf16(u"; \u5834\u9762" + crlf + u"bg,100,1,2" + crlf + u"2,5,A,\U0001F600" + crlf + u"end" + crlf + u"x",
+                        bigEndian);
+            EXPECT_EQ(document.Bytes(), expected) << name;
+        }
+    }
+    // An odd byte at the end stays, read as U+FFFD.
+    const std::string odd("\xFF\xFE" "a\0\n\0b\0!", 9);
+    ScriptDocument document(odd);
+    EXPECT_EQ(document.Bytes(), odd);
+    EXPECT_EQ(document.LineText(1), "b\xEF\xBF\xBD");
+}
+
 TEST(WriteFileAtomically, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporaryFile)
 {
     TempFolder folder("script_document");

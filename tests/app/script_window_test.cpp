@@ -123,6 +123,14 @@ TEST_F(ScriptWindowTest, ASelectedLineSetsTheSceneTheScriptHasThere)
     EXPECT_THROW(window_->GoToLine(7), std::exception);
 }
 
+// Each character as a UTF-16LE code unit.
+std::string Utf16Le(std::u16string_view text)
+{
+    std::string bytes;
+    for (const char16_t unit : text) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    return bytes;
+}
+
 TEST_F(ScriptWindowTest, WritingBackChangesThatLineOnlyAndUndoes)
 {
     struct Case {
@@ -136,6 +144,8 @@ TEST_F(ScriptWindowTest, WritingBackChangesThatLineOnlyAndUndoes)
          "bg,100,1,2\r\n\x83\x65\x83\x58\r\n2,5,Guard,\"Hi there\"\r\n"},
         {"UTF-8 LF with a byte-order mark", "\xEF\xBB\xBF\t1,0,\xE5\x85\xB5,\xE3\x81\x82\nbg,1,2,3\n", 1,
          "\xEF\xBB\xBF\t2,5,Guard,\"Hi there\"\nbg,1,2,3\n"},
+        {"UTF-16LE CR LF with a byte-order mark", Utf16Le(u"\uFEFF; \u5834\r\n 9,1,\u5175,\u3042\r\n"), 2,
+         Utf16Le(u"\uFEFF; \u5834\r\n 2,5,Guard,\"Hi there\"\r\n")},
     };
     for (const Case& c : cases) {
         ScriptWindow& window = Open(c.file);
