@@ -84,15 +84,15 @@ int RunCheckCommand(int argc, char** argv)
     // and faulted in again for every file.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
-    static constexpr OptionSpec options[] = {
+    static constexpr OptionSyntax options[] = {
         kGameDirOption,
         kEncodingOption,
         {"strict", "", "exit with status 1 on warnings too"},
     };
     static constexpr std::string_view operands[] = {"SCRIPT"};
     // The text check lays text out in the dialogue font: the offscreen platform has the fonts.
-    static constexpr CommandSpec spec{"check", options, operands, Application::Offscreen};
-    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+    static constexpr CommandSyntax syntax{"check", options, operands, Application::Offscreen};
+    return RunSubcommand(argc, argv, syntax, [](const Arguments& arguments) {
         CheckRequest request;
         request.script = arguments.operands[0];
         request.encoding = EncodingArgument(arguments);

@@ -70,7 +70,7 @@ void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
     std::cerr << message.toStdString() << '\n';
 }
 
-constexpr OptionSpec kRenderOptions[] = {
+constexpr OptionSyntax kRenderOptions[] = {
     kGameDirOption,
     {"bg", R"("bg,M,X,Y")", "the map whose name starts with M, around the view point X,Y"},
     {"dialogue", R"("C,I,NAME,TEXT")", "character C, image I, the name and the text (</n> breaks a line)"},
@@ -79,8 +79,8 @@ constexpr OptionSpec kRenderOptions[] = {
 
 int RunRenderCommand(int argc, char** argv)
 {
-    static constexpr CommandSpec spec{"render", kRenderOptions, {}, Application::Offscreen};
-    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+    static constexpr CommandSyntax syntax{"render", kRenderOptions, {}, Application::Offscreen};
+    return RunSubcommand(argc, argv, syntax, [](const Arguments& arguments) {
         RenderRequest request;
         request.out = arguments.Required("out");
         request.bg = arguments.Value("bg");
@@ -92,14 +92,14 @@ int RunRenderCommand(int argc, char** argv)
     });
 }
 
-constexpr OptionSpec kFindGameOptions[] = {
+constexpr OptionSyntax kFindGameOptions[] = {
     {"verbose", "", "tells each step on stderr: prefix, registry view, Windows folder, drive, Linux folder"},
 };
 
 int RunFindGameCommand(int argc, char** argv)
 {
-    static constexpr CommandSpec spec{"find-game", kFindGameOptions, {}};
-    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+    static constexpr CommandSyntax syntax{"find-game", kFindGameOptions, {}};
+    return RunSubcommand(argc, argv, syntax, [](const Arguments& arguments) {
         std::vector<std::string> steps;
         const bool verbose = arguments.Has("verbose");
         const auto tell = [&] {
@@ -121,8 +121,8 @@ int RunFindGameCommand(int argc, char** argv)
 int RunMakeSampleCommand(int argc, char** argv)
 {
     static constexpr std::string_view operands[] = {"DIR"};
-    static constexpr CommandSpec spec{"make-sample", {}, operands};
-    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+    static constexpr CommandSyntax syntax{"make-sample", {}, operands};
+    return RunSubcommand(argc, argv, syntax, [](const Arguments& arguments) {
         const std::string& folder = arguments.operands[0];
         if (folder.empty()) throw UsageError("DIR must not be empty");
         WriteSampleGame(folder);
@@ -132,7 +132,7 @@ int RunMakeSampleCommand(int argc, char** argv)
 }
 
 // Options of Qt's own that a Qt program takes ("-style fusion"); the window hands them on.
-constexpr OptionSpec kToolkitOptions[] = {
+constexpr OptionSyntax kToolkitOptions[] = {
     {"platform", "NAME", ""},   {"platformpluginpath", "PATH", ""}, {"platformtheme", "NAME", ""},
     {"plugin", "NAME", ""},     {"qwindowgeometry", "GEOMETRY", ""}, {"qwindowicon", "ICON", ""},
     {"qwindowtitle", "TITLE", ""}, {"session", "ID", ""},            {"display", "DISPLAY", ""},
@@ -140,17 +140,17 @@ constexpr OptionSpec kToolkitOptions[] = {
     {"reverse", "", ""},        {"widgetcount", "", ""},
 };
 
-constexpr OptionSpec kWindowOptions[] = {
+constexpr OptionSyntax kWindowOptions[] = {
     kGameDirOption,
     {"script", "FILE[:LINE]", "shows the script's line in the script window; a window already running takes it"},
 };
 
 int RunWindow(int argc, char** argv, WindowCommand runWindow)
 {
-    static constexpr CommandSpec spec{"", kWindowOptions, {}, Application::None, kToolkitOptions};
+    static constexpr CommandSyntax syntax{"", kWindowOptions, {}, Application::None, kToolkitOptions};
     Arguments arguments;
     try {
-        arguments = ParseArguments(spec, std::span<char* const>(argv, static_cast<size_t>(argc)).subspan(1));
+        arguments = ParseArguments(syntax, std::span<char* const>(argv, static_cast<size_t>(argc)).subspan(1));
     } catch (const UsageError& error) {
         return ReportUsageError("", error.what());
     }
@@ -187,9 +187,9 @@ std::string GeneralHelp()
     return text;
 }
 
-std::string CommandHelp(const CommandSpec& spec)
+std::string CommandHelp(const CommandSyntax& syntax)
 {
-    const Subcommand& command = EntryOf(spec.name);
+    const Subcommand& command = EntryOf(syntax.name);
     if (&command == &kWindow) return GeneralHelp();
     std::string text = "Usage: " + UsageLine(command) + "\n";
     std::string summary(command.summary);
@@ -197,7 +197,7 @@ std::string CommandHelp(const CommandSpec& spec)
     text += summary + ".\n\nOptions:\n";
     struct Row { std::string left; std::string_view help; };
     std::vector<Row> rows;
-    for (const OptionSpec& option : spec.options)
+    for (const OptionSyntax& option : syntax.options)
         rows.push_back({"--" + std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value)),
                         option.help});
     rows.push_back({"-h, --help", "prints this help"});

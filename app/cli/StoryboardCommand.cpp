@@ -471,14 +471,14 @@ std::string StoryboardSummary(const StoryboardResult& result, const std::string&
 
 int RunStoryboardCommand(int argc, char** argv)
 {
-    static constexpr OptionSpec options[] = {
+    static constexpr OptionSyntax options[] = {
         kGameDirOption,
         kEncodingOption,
         {"out", "FOLDER", "the folder for the pictures and index.html (made when missing)"},
     };
     static constexpr std::string_view operands[] = {"SCRIPT"};
-    static constexpr CommandSpec spec{"storyboard", options, operands, Application::Offscreen};
-    return RunSubcommand(argc, argv, spec, [](const Arguments& arguments) {
+    static constexpr CommandSyntax syntax{"storyboard", options, operands, Application::Offscreen};
+    return RunSubcommand(argc, argv, syntax, [](const Arguments& arguments) {
         StoryboardRequest request;
         request.script = arguments.operands[0];
         request.outFolder = arguments.Required("out");

@@ -15,9 +15,9 @@ namespace pellomir {
 
 namespace {
 
-const OptionSpec* FindOption(std::span<const OptionSpec> options, std::string_view name)
+const OptionSyntax* FindOption(std::span<const OptionSyntax> options, std::string_view name)
 {
-    for (const OptionSpec& option : options)
+    for (const OptionSyntax& option : options)
         if (option.name == name) return &option;
     return nullptr;
 }
@@ -93,7 +93,7 @@ std::optional<std::string> Arguments::NotEmpty(std::string_view option) const
     return value;
 }
 
-Arguments ParseArguments(const CommandSpec& spec, std::span<char* const> args)
+Arguments ParseArguments(const CommandSyntax& syntax, std::span<char* const> args)
 {
     Arguments result;
     std::optional<std::string> mistake;  // the first one; a help request later on still wins
@@ -115,7 +115,7 @@ Arguments ParseArguments(const CommandSpec& spec, std::span<char* const> args)
             const std::string_view body = arg.substr(2);
             const size_t equals = body.find('=');
             const std::string_view name = body.substr(0, equals);
-            const OptionSpec* option = FindOption(spec.options, name);
+            const OptionSyntax* option = FindOption(syntax.options, name);
             if (option == nullptr) {
                 note("unknown option " + Quoted("--" + std::string(name)));
             } else if (option->value.empty()) {
@@ -131,7 +131,7 @@ Arguments ParseArguments(const CommandSpec& spec, std::span<char* const> args)
         } else {
             const std::string_view body = arg.substr(1);
             const size_t equals = body.find('=');
-            const OptionSpec* option = FindOption(spec.toolkitOptions, body.substr(0, equals));
+            const OptionSyntax* option = FindOption(syntax.toolkitOptions, body.substr(0, equals));
             if (option == nullptr) {
                 note("unknown option " + Quoted(arg));
                 continue;
@@ -146,13 +146,13 @@ Arguments ParseArguments(const CommandSpec& spec, std::span<char* const> args)
     }
     if (result.help || result.version) return result;
     if (mistake) throw UsageError(*mistake);
-    if (result.operands.size() > spec.operands.size()) {
-        const std::string& extra = result.operands[spec.operands.size()];
-        throw UsageError(spec.name.empty() ? "unknown command " + Quoted(extra)
+    if (result.operands.size() > syntax.operands.size()) {
+        const std::string& extra = result.operands[syntax.operands.size()];
+        throw UsageError(syntax.name.empty() ? "unknown command " + Quoted(extra)
                                            : "unexpected argument " + Quoted(extra));
     }
-    if (result.operands.size() < spec.operands.size())
-        throw UsageError("give one " + std::string(spec.operands[result.operands.size()]));
+    if (result.operands.size() < syntax.operands.size())
+        throw UsageError("give one " + std::string(syntax.operands[result.operands.size()]));
     return result;
 }
 
@@ -194,20 +194,20 @@ int Guarded(std::string_view command, const std::function<int()>& body)
     return status != 0 ? status : written;
 }
 
-int RunSubcommand(int argc, char** argv, const CommandSpec& spec,
+int RunSubcommand(int argc, char** argv, const CommandSyntax& syntax,
                   const std::function<int(const Arguments&)>& body)
 {
     Arguments arguments;
     try {
-        arguments = ParseArguments(spec, std::span<char* const>(argv, static_cast<size_t>(argc)).subspan(2));
+        arguments = ParseArguments(syntax, std::span<char* const>(argv, static_cast<size_t>(argc)).subspan(2));
     } catch (const UsageError& error) {
-        return ReportUsageError(spec.name, error.what());
+        return ReportUsageError(syntax.name, error.what());
     }
-    if (arguments.help) return PrintToStdout(spec.name, CommandHelp(spec));
-    if (arguments.version) return PrintToStdout(spec.name, VersionText());
-    return Guarded(spec.name, [&] {
+    if (arguments.help) return PrintToStdout(syntax.name, CommandHelp(syntax));
+    if (arguments.version) return PrintToStdout(syntax.name, VersionText());
+    return Guarded(syntax.name, [&] {
         std::optional<OffscreenApplication> app;
-        if (spec.application == Application::Offscreen) app.emplace(argv[0]);
+        if (syntax.application == Application::Offscreen) app.emplace(argv[0]);
         return body(arguments);
     });
 }

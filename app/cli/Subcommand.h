@@ -27,28 +27,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionSyntax {
     std::string_view name;   // without the dashes: "game-dir"
     std::string_view value;  // the value's name in the help ("DIR"); empty for a flag
     std::string_view help;
 };
 
 // --game-dir, as every command that reads the game takes it.
-inline constexpr OptionSpec kGameDirOption{"game-dir", "DIR",
+inline constexpr OptionSyntax kGameDirOption{"game-dir", "DIR",
                                            "the game folder (else $PELLOMIR_GAME_DIR, else the Wine registry's)"};
 
 // What a command needs besides its arguments. Drawing text needs a QGuiApplication, which here is
 // always on the offscreen platform, so no command but the window ever connects to a display.
 enum class Application { None, Offscreen };
 
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;                 // "render"; empty for the window
-    std::span<const OptionSpec> options;   // besides --help and --version
+    std::span<const OptionSyntax> options;   // besides --help and --version
     std::span<const std::string_view> operands;  // their names, in order ("SCRIPT"); each required
     Application application = Application::None;
     // Options of the window's toolkit ("-style fusion", "-platform xcb"), one dash, handed on as
     // given; no subcommand takes them.
-    std::span<const OptionSpec> toolkitOptions{};
+    std::span<const OptionSyntax> toolkitOptions{};
 };
 
 class Arguments {
@@ -75,13 +75,13 @@ public:
 };
 
 // A script's --encoding, for the commands that read scripts: sjis or utf8, detected when left out.
-inline constexpr OptionSpec kEncodingOption{"encoding", "sjis|utf8", "the script's encoding (detected when left out)"};
+inline constexpr OptionSyntax kEncodingOption{"encoding", "sjis|utf8", "the script's encoding (detected when left out)"};
 // The encoding --encoding names (Detect when left out); raises UsageError for another value.
 ScriptEncoding EncodingArgument(const Arguments& arguments);
 
-// Reads `args` (the arguments after the program and the command's name) as `spec` says. Raises
+// Reads `args` (the arguments after the program and the command's name) as `syntax` says. Raises
 // UsageError. A help or version request anywhere wins over every other mistake.
-Arguments ParseArguments(const CommandSpec& spec, std::span<char* const> args);
+Arguments ParseArguments(const CommandSyntax& syntax, std::span<char* const> args);
 
 // "pellomir" or "pellomir render", as messages name the command.
 std::string CommandName(std::string_view command);
@@ -99,13 +99,13 @@ int Guarded(std::string_view command, const std::function<int()>& body);
 
 // A subcommand from its arguments to its exit status: argv[0] is the program, argv[1] the
 // command. Help and version are printed without an application; otherwise the application is set
-// up as the spec asks, and `body` runs guarded.
-int RunSubcommand(int argc, char** argv, const CommandSpec& spec,
+// up as the syntax asks, and `body` runs guarded.
+int RunSubcommand(int argc, char** argv, const CommandSyntax& syntax,
                   const std::function<int(const Arguments&)>& body);
 
 // The usage and help texts, kept with the table of subcommands (CommandLine.cpp).
 std::string GeneralHelp();
-std::string CommandHelp(const CommandSpec& spec);
+std::string CommandHelp(const CommandSyntax& syntax);
 std::string VersionText();
 
 }  // namespace pellomir

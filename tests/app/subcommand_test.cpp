@@ -10,24 +10,24 @@
 namespace pellomir {
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"out", "FILE", ""}, {"game-dir", "DIR", ""}, {"verbose", "", ""}};
+constexpr OptionSyntax kOptions[] = {{"out", "FILE", ""}, {"game-dir", "DIR", ""}, {"verbose", "", ""}};
 constexpr std::string_view kOperands[] = {"SCRIPT"};
-constexpr OptionSpec kToolkit[] = {{"style", "STYLE", ""}, {"reverse", "", ""}};
-constexpr CommandSpec kCommand{"storyboard", kOptions, kOperands};
-constexpr CommandSpec kWindow{"", kOptions, {}, Application::None, kToolkit};
+constexpr OptionSyntax kToolkit[] = {{"style", "STYLE", ""}, {"reverse", "", ""}};
+constexpr CommandSyntax kCommand{"storyboard", kOptions, kOperands};
+constexpr CommandSyntax kWindow{"", kOptions, {}, Application::None, kToolkit};
 
 struct Parsed {
     std::string error;  // the UsageError's message; empty when the arguments were read
     Arguments arguments;
 };
 
-Parsed Parse(const CommandSpec& spec, std::vector<std::string> args)
+Parsed Parse(const CommandSyntax& syntax, std::vector<std::string> args)
 {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     Parsed parsed;
     try {
-        parsed.arguments = ParseArguments(spec, argv);
+        parsed.arguments = ParseArguments(syntax, argv);
     } catch (const UsageError& error) {
         parsed.error = error.what();
     }
@@ -64,7 +64,7 @@ TEST(ParseArguments, OptionsAndOperands)
 TEST(ParseArguments, Mistakes)
 {
     struct Case {
-        const CommandSpec& spec;
+        const CommandSyntax& syntax;
         std::vector<std::string> args;
         std::string error;
     };
@@ -81,7 +81,7 @@ TEST(ParseArguments, Mistakes)
         {kWindow, {"rendr"}, "unknown command 'rendr'"},
         {kWindow, {"-style"}, "-style needs a value (STYLE)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Parse(c.spec, c.args).error, c.error) << c.args.size();
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.syntax, c.args).error, c.error) << c.args.size();
 }
 
 TEST(ParseArguments, HelpAndVersionWinOverMistakes)
