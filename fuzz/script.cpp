@@ -12,7 +12,8 @@
 // and a line checked on its own finds what it found within its script.
 //
 // And the same bytes held as a script window holds them: written back unchanged they are the same
-// bytes, every line reads as UTF-8, and the window and the reader agree on the lines and their kinds.
+// bytes, every line reads as UTF-8, the window and the reader agree on the lines and their kinds,
+// and a line checked on its own within the held script finds what the whole script's check finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -222,6 +223,11 @@ void HoldScript(const uint8_t* data, size_t size, ScriptEncoding encoding)
         Check(lines < document.LineCount());
         Check(IsValidUtf8(document.LineText(lines)));
         Check(document.KindOf(lines) == line.kind);
+        // A line the window changed is checked alone, and finds what the whole script's check finds.
+        if (lines < 32) {
+            const LineCheck whole = sample->checker.Check(line, reader.LineBytes(), reader.Encoding());
+            Check(SameFindings(whole, sample->checker.CheckDocumentLine(document, lines)));
+        }
         ++lines;
     }
     Check(lines == document.LineCount());

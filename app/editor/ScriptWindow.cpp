@@ -114,21 +114,23 @@ void CheckScriptLine(const std::string& path, int64_t line)
         throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document.LineCount()));
 }
 
-// One change to the script's lines: the document before and after, and the line to show.
+// One change to the script's lines: the edit that makes it, or after it is made the edit that
+// undoes it, and the line to show after each.
 class ScriptWindow::EditCommand : public QUndoCommand {
 public:
-    EditCommand(ScriptWindow& window, const QString& text, ScriptDocument before, ScriptDocument after, int64_t line)
-        : QUndoCommand(text), window_(window), before_(std::move(before)), after_(std::move(after)), line_(line)
+    EditCommand(ScriptWindow& window, const QString& text, ScriptDocument::Edit edit, int64_t lineBefore,
+                int64_t lineAfter)
+        : QUndoCommand(text), window_(window), edit_(std::move(edit)), lineBefore_(lineBefore), lineAfter_(lineAfter)
     {
     }
-    void undo() override { window_.SetDocument(before_, line_); }
-    void redo() override { window_.SetDocument(after_, line_); }
+    void undo() override { edit_ = window_.ApplyEdit(std::move(edit_), lineBefore_); }
+    void redo() override { edit_ = window_.ApplyEdit(std::move(edit_), lineAfter_); }
 
 private:
     ScriptWindow& window_;
-    ScriptDocument before_;
-    ScriptDocument after_;
-    int64_t line_;
+    ScriptDocument::Edit edit_;
+    int64_t lineBefore_;
+    int64_t lineAfter_;
 };
 
 ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptLinesCheck checker, std::unique_ptr<ScriptQuestions> questions,
@@ -327,11 +329,16 @@ void ScriptWindow::LoadFile(const std::string& path, int64_t keepLine)
     UpdateTitle();
 }
 
+std::vector<ScriptLineFinding> ScriptWindow::Check(size_t first, size_t count) const
+{
+    return checker_ ? checker_(document_, first, count) : std::vector<ScriptLineFinding>{};
+}
+
 void ScriptWindow::ShowDocument(int64_t selectLine)
 {
     // Keeping the line selected is no new choice: the scene stays as it is.
     applying_ = true;
-    model_->Reset(&document_, checker_ ? checker_(document_) : std::vector<ScriptLineFinding>{});
+    model_->Reset(document_, Check(0, document_.LineCount()));
     const int64_t count = static_cast<int64_t>(document_.LineCount());
     if (selectLine > count) selectLine = count;
     if (selectLine >= 1) list_->setCurrentIndex(model_->index(static_cast<int>(selectLine - 1)));
@@ -339,10 +346,24 @@ void ScriptWindow::ShowDocument(int64_t selectLine)
     ShowStatus(selectLine >= 1 ? model_->FindingsOf(static_cast<int>(selectLine - 1)) : QString());
 }
 
-void ScriptWindow::SetDocument(const ScriptDocument& document, int64_t selectLine)
+ScriptDocument::Edit ScriptWindow::ApplyEdit(ScriptDocument::Edit edit, int64_t selectLine)
 {
-    document_ = document;
-    ShowDocument(selectLine);
+    const ScriptEncoding encoding = document_.Encoding();
+    const size_t first = edit.first, removed = edit.removed, inserted = edit.inserted.size();
+    ScriptDocument::Edit undo = document_.Apply(std::move(edit));
+    if (document_.Encoding() != encoding) {
+        // Every line reads otherwise now.
+        ShowDocument(selectLine);
+        return undo;
+    }
+    // Only the changed lines are read and checked again.
+    applying_ = true;
+    model_->ReplaceRows(document_, first, removed, inserted, Check(first, inserted));
+    if (selectLine >= 1 && selectLine <= static_cast<int64_t>(document_.LineCount()))
+        list_->setCurrentIndex(model_->index(static_cast<int>(selectLine - 1)));
+    applying_ = false;
+    ShowStatus(selectLine >= 1 ? model_->FindingsOf(static_cast<int>(selectLine - 1)) : QString());
+    return undo;
 }
 
 void ScriptWindow::ApplySelectedLine()
@@ -384,11 +405,10 @@ void ScriptWindow::ReplaceSelectedLine()
         ShowStatus(QString::fromStdString(Format(messages::NoCommandYet, background ? "background" : "dialogue")));
         return;
     }
-    ScriptDocument after = document_;
     // The line keeps its indentation; the rest is the editor's command.
-    after.ReplaceLine(static_cast<size_t>(row),
-                      std::string(LeadingBlanks(document_.LineText(static_cast<size_t>(row)))) + command);
-    undo_->push(new EditCommand(*this, QStringLiteral("Replace line %1").arg(row + 1), document_, std::move(after), row + 1));
+    ScriptDocument::Edit edit = document_.ReplacementOf(
+        static_cast<size_t>(row), std::string(LeadingBlanks(document_.LineText(static_cast<size_t>(row)))) + command);
+    undo_->push(new EditCommand(*this, QStringLiteral("Replace line %1").arg(row + 1), std::move(edit), row + 1, row + 1));
 }
 
 void ScriptWindow::InsertAfterSelectedLine(bool background)
@@ -400,11 +420,11 @@ void ScriptWindow::InsertAfterSelectedLine(bool background)
         ShowStatus(QString::fromStdString(Format(messages::NoCommandYet, background ? "background" : "dialogue")));
         return;
     }
-    ScriptDocument after = document_;
-    const size_t at = row < 0 ? (after.LineCount() ? after.LineCount() - 1 : 0) : static_cast<size_t>(row);
-    after.InsertLineAfter(at, command);
-    const int64_t inserted = document_.LineCount() == 0 ? 1 : static_cast<int64_t>(at) + 2;
-    undo_->push(new EditCommand(*this, QStringLiteral("Insert after line %1").arg(at + 1), document_, std::move(after),
+    const size_t count = document_.LineCount();
+    const size_t at = row < 0 ? (count ? count - 1 : 0) : static_cast<size_t>(row);
+    ScriptDocument::Edit edit = document_.InsertionAfter(at, command);
+    const int64_t inserted = count == 0 ? 1 : static_cast<int64_t>(at) + 2;
+    undo_->push(new EditCommand(*this, QStringLiteral("Insert after line %1").arg(at + 1), std::move(edit), row + 1,
                                 inserted));
 }
 

@@ -41,8 +41,10 @@ public:
     virtual std::string CurrentDialogueCommand() const = 0;
 };
 
-// The checker as the window calls it: the findings for a whole script.
-using ScriptLinesCheck = std::function<std::vector<ScriptLineFinding>(const ScriptDocument& document)>;
+// The checker as the window calls it: the findings on `count` lines from `first` (0-based) of a
+// script, as a check of the whole script finds them.
+using ScriptLinesCheck =
+    std::function<std::vector<ScriptLineFinding>(const ScriptDocument& document, size_t first, size_t count)>;
 
 // How the window asks the person (tests answer for them).
 class ScriptQuestions {
@@ -112,7 +114,8 @@ private:
     void ApplySelectedLine();
     void ReplaceSelectedLine();
     void InsertAfterSelectedLine(bool background);
-    void SetDocument(const ScriptDocument& document, int64_t selectLine);
+    ScriptDocument::Edit ApplyEdit(ScriptDocument::Edit edit, int64_t selectLine);
+    std::vector<ScriptLineFinding> Check(size_t first, size_t count) const;
     void FileChangedOnDisk();
     void WatchFile();
     bool DiskChangedSinceRead() const;

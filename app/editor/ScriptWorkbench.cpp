@@ -81,21 +81,28 @@ bool ScriptWorkbench::ListenForJumps(const std::string& socketPath)
 ScriptLinesCheck ScriptWorkbench::CheckerFor(Scenario& scenario, const std::string& gamePath)
 {
     auto maps = std::make_shared<SceneMaps>(gamePath, kScriptKeptMaps);
-    return [&scenario, maps](const ScriptDocument& document) {
-        // The script as the file will hold it, read by the same reader as check and storyboard.
-        const std::string bytes = document.Bytes();
-        MemoryStream stream;
-        stream.Write(bytes.data(), bytes.size());
-        stream.SetPosition(0);
+    return [&scenario, maps](const ScriptDocument& document, size_t first, size_t count) {
         ScriptChecker checker(*maps, scenario, MeasureDialogueTextFit);
         std::vector<ScriptLineFinding> findings;
+        const auto add = [&](int64_t line, const LineCheck& check) {
+            for (const ScriptFinding& finding : check.findings)
+                findings.push_back({line, finding.severity == FindingSeverity::Error, finding.message});
+        };
         try {
-            checker.CheckScript(stream, document.Encoding(), [&](const ScriptLine& line, const LineCheck& check) {
-                for (const ScriptFinding& finding : check.findings)
-                    findings.push_back({line.number, finding.severity == FindingSeverity::Error, finding.message});
-            });
+            if (first == 0 && count == document.LineCount()) {
+                // The script as the file will hold it, read by the same reader as check and storyboard.
+                const std::string bytes = document.Bytes();
+                MemoryStream stream;
+                stream.Write(bytes.data(), bytes.size());
+                stream.SetPosition(0);
+                checker.CheckScript(stream, document.Encoding(),
+                                    [&](const ScriptLine& line, const LineCheck& check) { add(line.number, check); });
+            } else {
+                for (size_t i = first; i < first + count; ++i)
+                    add(static_cast<int64_t>(i) + 1, checker.CheckDocumentLine(document, i));
+            }
         } catch (const std::exception& error) {
-            findings.push_back({1, true, MessageOf(error)});
+            findings.push_back({static_cast<int64_t>(first) + 1, true, MessageOf(error)});
         }
         return findings;
     };

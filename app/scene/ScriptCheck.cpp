@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/scene/ScriptDocument.h"
 #include "formats/Dtx.h"
 #include "platform/Cp932.h"
 #include "platform/Error.h"
@@ -411,6 +412,17 @@ LineCheck ScriptChecker::CheckBytes(int64_t number, std::string_view bytes, Scri
     if (!reader.Next(line)) line = ScriptLine{};
     line.number = number;
     return Check(line, reader.LineBytes(), reader.Encoding());
+}
+
+LineCheck ScriptChecker::CheckDocumentLine(const ScriptDocument& document, size_t index)
+{
+    // The lines before a line matter to it only through the encoding they told, and the script's
+    // encoding is what its first line above ASCII told; the lines before that one are ASCII,
+    // which reads alike in every encoding. The reader gives a UTF-16 script's lines as UTF-8.
+    const ScriptEncoding encoding = document.Encoding();
+    const auto number = static_cast<int64_t>(index) + 1;
+    if (IsUtf16(encoding)) return CheckBytes(number, document.LineText(index), encoding);
+    return CheckBytes(number, document.LineBytes(index), encoding);
 }
 
 ScriptEncoding ScriptChecker::CheckScript(Stream& script, ScriptEncoding encoding, const LineSink& onLine)

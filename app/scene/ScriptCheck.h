@@ -28,6 +28,7 @@
 namespace pellomir {
 
 class Scenario;
+class ScriptDocument;
 class Stream;
 
 // The maps a reader of a whole script keeps loaded: a script that moves between a few maps reads
@@ -80,6 +81,10 @@ public:
     // after them; Detect decides on this line). `bytes` hold no line end; what follows a LF is
     // ignored.
     LineCheck CheckBytes(int64_t number, std::string_view bytes, ScriptEncoding encoding);
+
+    // Line `index` of a script held whole, as a read of the whole script finds it: a window
+    // checks the lines it changed so, without reading the rest again.
+    LineCheck CheckDocumentLine(const ScriptDocument& document, size_t index);
 
     // Every line of a script, from the stream's position to its end: `onLine` sees each line and
     // what was found on it. Returns the encoding the script was read in; raises the reader's

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/Cp932.h"
@@ -173,42 +174,61 @@ std::string ScriptDocument::Encode(std::string_view text) const
     return Utf8ToCp932(clean);
 }
 
-void ScriptDocument::ReplaceLine(size_t index, std::string_view text)
+ScriptDocument::Edit ScriptDocument::ReplacementOf(size_t index, std::string_view text) const
 {
-    Line& line = lines_.at(index);
-    line.bytes = Encode(text);
-    if (encoding_ == ScriptEncoding::Detect && HasHighByte(line.bytes)) encoding_ = ScriptEncoding::ShiftJis;
+    Edit edit{index, 1, {Line{Encode(text), lines_.at(index).end}}, encoding_};
+    if (encoding_ == ScriptEncoding::Detect && HasHighByte(edit.inserted[0].bytes)) edit.encoding = ScriptEncoding::ShiftJis;
+    return edit;
 }
 
-void ScriptDocument::InsertLineAfter(size_t index, std::string_view text)
+ScriptDocument::Edit ScriptDocument::InsertionAfter(size_t index, std::string_view text) const
 {
-    Line line;
-    line.bytes = Encode(text);
-    if (encoding_ == ScriptEncoding::Detect && HasHighByte(line.bytes)) encoding_ = ScriptEncoding::ShiftJis;
-    if (lines_.empty()) {
-        lines_.push_back(std::move(line));
-        return;
-    }
-    Line& before = lines_.at(index);
+    Line line{Encode(text), {}};
+    const ScriptEncoding encoding =
+        encoding_ == ScriptEncoding::Detect && HasHighByte(line.bytes) ? ScriptEncoding::ShiftJis : encoding_;
+    if (lines_.empty()) return Edit{0, 0, {std::move(line)}, encoding};
+    Line before = lines_.at(index);
     if (before.end.empty()) {
-        // The line it follows was the last one; both now end as the script's other lines do.
+        // The line it follows was the last one; it now ends as the script's other lines do.
         before.end = EncodeLineEnd("\n");
         for (const Line& other : lines_)
-            if (!other.end.empty() && &other != &before) {
+            if (!other.end.empty()) {
                 before.end = other.end;
                 break;
             }
     } else {
         line.end = before.end;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(line));
+    return Edit{index, 1, {std::move(before), std::move(line)}, encoding};
+}
+
+ScriptDocument::Edit ScriptDocument::Apply(Edit edit)
+{
+    if (edit.first > lines_.size() || edit.removed > lines_.size() - edit.first)
+        throw std::out_of_range("ScriptDocument::Apply");
+    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(edit.first);
+    const auto last = first + static_cast<std::ptrdiff_t>(edit.removed);
+    Edit undo{edit.first, edit.inserted.size(), {std::make_move_iterator(first), std::make_move_iterator(last)}, encoding_};
+    const auto at = lines_.erase(first, last);
+    lines_.insert(at, std::make_move_iterator(edit.inserted.begin()), std::make_move_iterator(edit.inserted.end()));
+    encoding_ = edit.encoding;
+    return undo;
+}
+
+void ScriptDocument::ReplaceLine(size_t index, std::string_view text)
+{
+    Apply(ReplacementOf(index, text));
+}
+
+void ScriptDocument::InsertLineAfter(size_t index, std::string_view text)
+{
+    Apply(InsertionAfter(index, text));
 }
 
 void ScriptDocument::RemoveLine(size_t index)
 {
     // The line before keeps its end, so the lines around the removed one stay as they were.
-    if (index >= lines_.size()) throw std::out_of_range("ScriptDocument::RemoveLine");
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+    Apply(Edit{index, 1, {}, encoding_});
 }
 
 std::string ScriptDocument::ByteOrderMark() const

@@ -38,6 +38,21 @@ public:
     // The line's kind, told as the script reader tells it.
     ScriptLineKind KindOf(size_t index) const;
 
+    struct Line {
+        std::string bytes;
+        std::string end;  // CR LF, LF, or "" for a last line that has none, in the script's encoding
+    };
+
+    // A change to the lines, as it is made and as it is undone: the `removed` lines from `first`
+    // give way to `inserted`, and the script's encoding becomes `encoding`. Small whatever the
+    // script's length, so an undo history of many changes to a long script stays small too.
+    struct Edit {
+        size_t first = 0;
+        size_t removed = 0;
+        std::vector<Line> inserted;
+        ScriptEncoding encoding = ScriptEncoding::Detect;
+    };
+
     // Write `text` (UTF-8, one line) over line `index`, or as a new line after it (`index` may be
     // LineCount() - 1 to append; an empty script takes its first line at 0). Raises, changing
     // nothing, for a line break in the text or a character the script's encoding cannot hold
@@ -46,15 +61,16 @@ public:
     void ReplaceLine(size_t index, std::string_view text);
     void InsertLineAfter(size_t index, std::string_view text);
     void RemoveLine(size_t index);
+    // The edits the two make, without making them; raise as they do.
+    Edit ReplacementOf(size_t index, std::string_view text) const;
+    Edit InsertionAfter(size_t index, std::string_view text) const;
+    // Makes `edit` and returns the edit that undoes it.
+    Edit Apply(Edit edit);
 
     // The whole file as it is to be written.
     std::string Bytes() const;
 
 private:
-    struct Line {
-        std::string bytes;
-        std::string end;  // CR LF, LF, or "" for a last line that has none, in the script's encoding
-    };
     void SplitLines(std::string_view fileBytes);
     std::string EncodeLineEnd(std::string_view end) const;
     std::string ByteOrderMark() const;

@@ -72,6 +72,17 @@ TEST(ScriptDocument, InsertedLinesTakeTheScriptsLineEnds)
     document.RemoveLine(1);
     EXPECT_EQ(document.Bytes(), "a\r\nb\r\nc");
 
+    // Each edit gives back the edit that undoes it: bytes and encoding as they were.
+    ScriptDocument ascii("a\nb");
+    ScriptDocument::Edit undo = ascii.Apply(ascii.InsertionAfter(1, "\xE3\x81\x82"));
+    EXPECT_EQ(ascii.Bytes(), "a\nb\n\x82\xA0");
+    EXPECT_EQ(ascii.Encoding(), ScriptEncoding::ShiftJis);
+    ScriptDocument::Edit redo = ascii.Apply(std::move(undo));
+    EXPECT_EQ(ascii.Bytes(), "a\nb");
+    EXPECT_EQ(ascii.Encoding(), ScriptEncoding::Detect);
+    ascii.Apply(std::move(redo));
+    EXPECT_EQ(ascii.Bytes(), "a\nb\n\x82\xA0");
+
     ScriptDocument empty("");
     empty.InsertLineAfter(0, "bg,1,2,3");
     EXPECT_EQ(empty.Bytes(), "bg,1,2,3");

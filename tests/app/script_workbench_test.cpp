@@ -115,7 +115,40 @@ TEST_F(ScriptWorkbenchTest, AScriptLineBecomesTheSceneAndAnEditGoesBackIntoThatL
     EXPECT_EQ(lineOf(saved, 12).back(), '\n');
     EXPECT_EQ(saved.substr(0, saved.find(lineOf(saved, 12))), original.substr(0, original.find(lineOf(original, 12))));
     EXPECT_EQ(saved.substr(saved.find(lineOf(saved, 13))), original.substr(original.find(lineOf(original, 13))));
+
+    // A dialogue too long for the window, inserted after line 12: the lines below move down a
+    // number, only the new line is checked, and it finds what a check of the whole script finds.
+    std::string longText;
+    for (int i = 0; i < 8; ++i) longText += "Line " + std::to_string(i + 1) + " of a speech that goes on.\r\n";
+    scene.SetText(longText);
+    scene.Redraw();
+    const QString line13 = rows.index(12, 0).data().toString();
+    lines.InsertAfterAction()->trigger();
+    EXPECT_EQ(lines.SelectedLine(), 13);
+    EXPECT_TRUE(rows.index(12, 0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("warning: ")));
+    EXPECT_EQ(rows.index(13, 0).data().toString(), QStringLiteral("14") + line13.mid(line13.indexOf(QLatin1Char(':'))));
+    const auto findingsShown = [&] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            shown.push_back(rows.index(row, 0).data(Qt::ToolTipRole).toString().toStdString());
+        return shown;
+    };
+    const auto wholeCheck = [&] {
+        std::vector<std::string> found(lines.Document().LineCount());
+        const auto findings = ScriptWorkbench::CheckerFor(*scenario_, Game())(lines.Document(), 0, found.size());
+        for (const ScriptLineFinding& finding : findings)
+            found.at(static_cast<size_t>(finding.line - 1)) += (finding.error ? "error: " : "warning: ") + finding.message;
+        return found;
+    };
+    const std::vector<std::string> afterInsert = findingsShown();
+    const std::vector<std::string> whole = wholeCheck();
+    for (size_t row = 0; row < whole.size(); ++row)
+        EXPECT_NE(afterInsert[row].find(whole[row]), std::string::npos) << row << ": " << whole[row];
+    lines.UndoStack().undo();
+    EXPECT_EQ(rows.index(12, 0).data().toString(), line13);
+    EXPECT_EQ(lines.Document().Bytes(), saved);
     EXPECT_TRUE(messages_.empty());
+    lines.UndoStack().clear();  // nothing to ask at close
     lines.close();
     std::filesystem::remove(script);
 }
