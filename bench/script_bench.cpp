@@ -11,10 +11,12 @@
 //   npc_list_show_frames   the NPC entry's image list opened the first time after the entry was
 //                          chosen (its thumbnails not made yet): until the open list is painted
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListView>
+#include <QUndoStack>
 #include <QWindow>
 
 #include <algorithm>
@@ -104,17 +106,17 @@ double StepFrames(const std::string& game, const std::string& scriptPath, int li
     return Median(passes) / kFrameMilliseconds;
 }
 
-// Opening a script shows its lines; no line is applied yet, so nothing is asked of the editor.
+// Opening a script applies no line, and an edit writes back a fixed command.
 class NoEditor : public ScriptTarget {
 public:
     void ApplyScriptScene(const std::string&, const std::string&) override {}
-    std::string CurrentBackgroundCommand() const override { return {}; }
-    std::string CurrentDialogueCommand() const override { return {}; }
+    std::string CurrentBackgroundCommand() const override { return "bg,100,4800,1920"; }
+    std::string CurrentDialogueCommand() const override { return "9,1,Hapsa,Ready when you are."; }
 };
 
 double OpenVsCheck(const std::string& game, const std::string& scriptPath)
 {
-    std::vector<double> opens, checks;
+    std::vector<double> opens, checks, edits;
     size_t listed = 0;
     for (int round = 0; round < 5; ++round) {
         std::ostringstream findings;
@@ -133,9 +135,19 @@ double OpenVsCheck(const std::string& game, const std::string& scriptPath)
         list->viewport()->repaint();
         opens.push_back(MillisecondsSince(started));
         listed = window.Document().LineCount();
+
+        // A line replaced and the change undone, in the middle of the long script.
+        window.GoToLine(10001);
+        started = Clock::now();
+        window.ReplaceLineAction()->trigger();
+        window.UndoStack().undo();
+        list->viewport()->repaint();
+        edits.push_back(MillisecondsSince(started));
+        window.UndoStack().clear();
     }
-    std::printf("a %zu-line script: opened in the window in %.0f ms, checked in %.0f ms\n", listed, Median(opens),
-                Median(checks));
+    std::printf("a %zu-line script: opened in the window in %.0f ms, checked in %.0f ms; a line replaced and "
+                "the change undone in %.1f ms\n",
+                listed, Median(opens), Median(checks), Median(edits));
     return Median(opens) / Median(checks);
 }
 
