@@ -1,6 +1,7 @@
 #include "app/editor/ScriptWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -12,10 +13,12 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -95,6 +98,25 @@ public:
     void ShowError(QWidget* parent, const QString& message) override { ShowErrorBox(parent, message); }
 };
 
+// Rows sized as rows of text alone; a finding's icon, made small enough, fits inside.
+class LineRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem text = option;
+        initStyleOption(&text, index);
+        const int iconWidth = text.features & QStyleOptionViewItem::HasDecoration ? text.decorationSize.width() + 4 : 0;
+        text.features &= ~QStyleOptionViewItem::HasDecoration;
+        text.icon = QIcon();
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &text, QSize(), option.widget);
+        size.rwidth() += iconWidth;
+        return size;
+    }
+};
+
 QByteArray ReadWholeFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
@@ -147,7 +169,12 @@ ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptLinesCheck checker, std::
     list_->setObjectName(QStringLiteral("lstScriptLines"));
     list_->setAccessibleName(QStringLiteral("Script lines"));
     list_->setModel(model_);
+    // Every row as high as a line of text: a long script lays out at once, and a row whose finding
+    // shows an icon is no taller than the others (all rows take the size of the row measured first).
     list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new LineRowDelegate(list_));
+    const int iconSide = std::max(8, list_->fontMetrics().height() - 4);
+    list_->setIconSize(QSize(iconSide, iconSide));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setCentralWidget(list_);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <filesystem>
@@ -85,6 +86,15 @@ TEST_F(ScriptWorkbenchTest, AScriptLineBecomesTheSceneAndAnEditGoesBackIntoThatL
         << rows.index(last, 0).data(Qt::ToolTipRole).toString().toStdString();
     for (int row = 0; row < last; ++row)
         EXPECT_TRUE(rows.index(row, 0).data(Qt::DecorationRole).isNull()) << row;
+    // A row with a finding's icon is as high as the others.
+    QListView& view = *lines.findChild<QListView*>();
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.decorationSize = view.iconSize();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const int plainHeight = view.itemDelegate()->sizeHint(option, rows.index(0, 0)).height();
+    option.features |= QStyleOptionViewItem::HasDecoration;
+    EXPECT_EQ(view.itemDelegate()->sizeHint(option, rows.index(last, 0)).height(), plainHeight);
 
     // Stepping down the list follows the script; a line with no background above it has no map.
     const int undoSteps = scene.UndoStack().count();
