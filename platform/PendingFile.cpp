@@ -46,20 +46,22 @@ void PendingFile::Commit()
 
 namespace {
 
-// Writes every byte to `fd` and closes it; raises with the reason of the first failure.
-void WriteAllAndClose(int fd, std::span<const uint8_t> bytes, const std::string& path)
+// Writes every byte to `fd` and closes it, for a document flushed to the disk first; raises with
+// the reason of the first failure.
+void WriteAllAndClose(int fd, std::span<const uint8_t> bytes, const std::string& path, Replacing replacing)
 {
+    const auto fail = [&](int error) {
+        ::close(fd);
+        throw CannotWrite(path, error);
+    };
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            throw CannotWrite(path, error);
-        }
+        if (n <= 0) fail(n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
+    if (replacing == Replacing::Document && ::fsync(fd) != 0 && errno != EINVAL) fail(errno);
     // A file system that delays its write errors (NFS, a full disk with delayed allocation) reports
     // them at the latest here.
     if (::close(fd) != 0 && errno != EINTR) throw CannotWrite(path, errno);
@@ -67,20 +69,26 @@ void WriteAllAndClose(int fd, std::span<const uint8_t> bytes, const std::string&
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Replacing replacing)
 {
     // A pipe or a device named as the file (/dev/stdout) is written into: renaming a file over
     // it would replace the device node itself wherever the folder is writable.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode))) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) throw CannotWrite(path, errno);
-        return WriteAllAndClose(fd, bytes, path);
+        return WriteAllAndClose(fd, bytes, path, Replacing::Output);
     }
     PendingFile file(path);
     const int fd = ::open(file.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) throw CannotWrite(path, errno);
-    WriteAllAndClose(fd, bytes, path);
+    if (replacing == Replacing::Document && exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw CannotWrite(path, error);
+    }
+    WriteAllAndClose(fd, bytes, path, replacing);
     file.Commit();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace pellomir {
 
@@ -31,9 +32,19 @@ private:
     bool committed_ = false;
 };
 
+// What a replaced file is: a program's output, written anew at will, or a person's document,
+// which keeps the permissions it had and is on the disk before its name points at it, so that a
+// crash leaves the old document or the new one, never an empty file.
+enum class Replacing { Output, Document };
+
 // Writes `bytes` to `path` through a PendingFile: the file appears complete or not at all. A
 // FIFO or a character device of that name (/dev/stdout) is written into instead. Raises
 // "cannot write PATH: REASON" (a missing folder, no permission, a full disk).
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                         Replacing replacing = Replacing::Output);
+inline void WriteFileAtomically(const std::string& path, std::string_view bytes, Replacing replacing = Replacing::Output)
+{
+    WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, replacing);
+}
 
 }  // namespace pellomir

@@ -91,5 +91,19 @@ TEST(PendingFile, WriteFileAtomically)
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.rgb565"});
 }
 
+TEST(PendingFile, AReplacedDocumentKeepsItsPermissions)
+{
+    testing::TempFolder folder("pellomir-pending");
+    const std::string path = folder.Path() + "script.txt";
+    std::ofstream(path) << "old";
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    WriteFileAtomically(path, std::string_view("new\r\n"), Replacing::Document);
+    EXPECT_EQ(Contents(path), "new\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"script.txt"});
+}
+
 }  // namespace
 }  // namespace pellomir

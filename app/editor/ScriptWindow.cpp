@@ -26,6 +26,7 @@
 #include "app/scene/ErrorMessage.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/PendingFile.h"
 
 namespace pellomir {
 
@@ -472,7 +473,7 @@ bool ScriptWindow::Save()
         return false;
     const std::string bytes = document_.Bytes();
     try {
-        WriteFileAtomically(path_, bytes);
+        WriteFileAtomically(path_, bytes, Replacing::Document);
     } catch (const std::exception& error) {
         questions_->ShowError(this, QString::fromStdString(WithFullStop(MessageOf(error))));
         return false;

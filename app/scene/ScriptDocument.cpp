@@ -1,12 +1,5 @@
 #include "app/scene/ScriptDocument.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -21,7 +14,6 @@ namespace pellomir {
 namespace messages {
 inline constexpr const char* ScriptLineBreak = "a script line cannot hold a line break";
 inline constexpr const char* ScriptCannotHold = "the script is %s, which cannot hold the character %s (U+%04X)";
-inline constexpr const char* CannotWriteBecause = "cannot write %s: %s";
 }  // namespace messages
 
 namespace {
@@ -83,11 +75,6 @@ uint32_t CodePointOf(std::string_view text)
     if (lead < 0xE0) return (lead & 0x1F) << 6 | (byte(1) & 0x3F);
     if (lead < 0xF0) return (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
     return (lead & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-}
-
-std::string SystemReason(int error)
-{
-    return std::strerror(error);
 }
 
 }  // namespace
@@ -247,49 +234,6 @@ std::string ScriptDocument::Bytes() const
         bytes += line.end;
     }
     return bytes;
-}
-
-void WriteFileAtomically(const std::string& path, std::string_view bytes)
-{
-    static std::atomic<unsigned> serial{0};
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string temp = folder + "." + name + Format(".%d-%u.tmp", static_cast<int>(getpid()), serial++);
-    const auto fail = [&](int error) {
-        ::unlink(temp.c_str());
-        throw Error(Format(messages::CannotWriteBecause, path.c_str(), SystemReason(error).c_str()));
-    };
-
-    // The replaced file's permissions stay; a new file gets those of any new file.
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw Error(Format(messages::CannotWriteBecause, path.c_str(), SystemReason(errno).c_str()));
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail(error);
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(error);
-        }
-        written += static_cast<size_t>(n);
-    }
-    // On disk before the name points at it, so a crash leaves the old file or the new one.
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail(error);
-    }
-    if (::close(fd) != 0) fail(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno);
 }
 
 }  // namespace pellomir

@@ -82,9 +82,4 @@ private:
     bool byteOrderMark_ = false;
 };
 
-// Replaces `path` with `bytes` so that it is never found half-written: a temporary file in the same
-// folder, given the permissions of the file it replaces, flushed to disk, then renamed over it.
-// Raises "cannot write PATH: reason".
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
-
 }  // namespace pellomir

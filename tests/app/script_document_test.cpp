@@ -1,28 +1,14 @@
 // A script written back: only the changed line differs, in the script's own encoding, line ends
-// and byte-order mark, and the file is replaced whole or not at all.
+// and byte-order mark, and an edit is undone exactly.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "ErrorOf.h"
-#include "TempFolder.h"
 #include "app/scene/ScriptDocument.h"
 
 namespace pellomir {
 namespace {
 
 using testing::ErrorOf;
-using testing::TempFolder;
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(ScriptDocument, ReplacingALineChangesThatLineOnly)
 {
@@ -147,23 +133,6 @@ TEST(ScriptDocument, UTF16ScriptsKeepTheirCodeUnitsAndLineEnds)
     ScriptDocument document(odd);
     EXPECT_EQ(document.Bytes(), odd);
     EXPECT_EQ(document.LineText(1), "b\xEF\xBF\xBD");
-}
-
-TEST(WriteFileAtomically, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporaryFile)
-{
-    TempFolder folder("script_document");
-    const std::string path = folder.Path() + "script.txt";
-    std::ofstream(path) << "old";
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    WriteFileAtomically(path, "new\r\n");
-    EXPECT_EQ(ReadAll(path), "new\r\n");
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
-
-    EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(folder.Path() + "no/such/file", "x"); }),
-              "cannot write " + folder.Path() + "no/such/file: No such file or directory");
 }
 
 }  // namespace
