@@ -23,4 +23,9 @@ Error CannotWrite(const std::string& path, int error)
     return Error("cannot write " + path + ": " + SystemReason(error));
 }
 
+Error CannotCreateFolder(const std::string& path, int error)
+{
+    return Error("cannot create the folder " + path + ": " + SystemReason(error));
+}
+
 }  // namespace pellomir

@@ -15,5 +15,7 @@ std::string SystemReason(int error);
 // "cannot read PATH: REASON" and "cannot write PATH: REASON".
 Error CannotRead(const std::string& path, int error);
 Error CannotWrite(const std::string& path, int error);
+// "cannot create the folder PATH: REASON".
+Error CannotCreateFolder(const std::string& path, int error);
 
 }  // namespace pellomir

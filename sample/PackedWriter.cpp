@@ -2,11 +2,13 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
 
 #include "platform/Error.h"
+#include "platform/FileError.h"
 #include "platform/Format.h"
 
 namespace pellomir {
@@ -36,10 +38,12 @@ void WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes)
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
-    if (!file) throw Error(Format("cannot write %s", path.c_str()));
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) throw Error(Format("cannot write %s", path.c_str()));
+    if (!file) throw CannotWrite(path, errno);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        const int error = errno;
+        throw CannotWrite(path, error);
+    }
+    if (std::fclose(file.release()) != 0) throw CannotWrite(path, errno);
 }
 
 }  // namespace pellomir

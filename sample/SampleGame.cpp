@@ -1,5 +1,6 @@
 #include "sample/SampleGame.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "formats/D2m.h"
 #include "platform/Error.h"
+#include "platform/FileError.h"
 #include "platform/Format.h"
 #include "sample/Cast.h"
 #include "sample/D2mWriter.h"
@@ -20,8 +22,6 @@
 namespace pellomir {
 
 namespace {
-
-constexpr const char* FolderCreate = "フォルダ %s は作成できません";
 
 // The covered pixels of one picture row as runs: (first column, length).
 std::vector<std::pair<int32_t, int32_t>> RowRuns(const IndexCanvas& c, int32_t y)
@@ -306,8 +306,7 @@ void WriteSampleGame(const std::string& folder)
     for (const fs::path& dir : {root, root / "Map", root / "TEX"}) {
         std::error_code error;
         fs::create_directories(dir, error);
-        if (error || !fs::is_directory(dir, error))
-            throw Error(Format(FolderCreate, dir.string().c_str()));
+        if (error || !fs::is_directory(dir, error)) throw CannotCreateFolder(dir.string(), error ? error.value() : ENOTDIR);
     }
 
     WriteFileBytes((root / "Orlavane.dat").string(),

@@ -452,8 +452,7 @@ StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& m
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!DirectoryExists(folder)) {
-        throw Error(Format("cannot create the folder %s: %s", request.outFolder.c_str(),
-                           SystemReason(error ? error.value() : ENOTDIR).c_str()));
+        throw CannotCreateFolder(request.outFolder, error ? error.value() : ENOTDIR);
     }
 
     const SignalCatcher catchSignals;

@@ -73,6 +73,7 @@ cases=$(cat <<'EOF'
 1 # - # ^pellomir: cannot write to standard output: No space left on device$ # # --version >/dev/full
 1 # - # ^pellomir make-sample: cannot write to standard output # # make-sample game2 >/dev/full
 0 # ^Sample game written to -dashed$ # - # # make-sample -- -dashed
+1 # - # ^cannot create the folder script.txt: Not a directory$ # # make-sample script.txt
 EOF
 )
 
@@ -102,9 +103,13 @@ check_stream() {
   fi
 }
 
+# A display that names no server: the first number no X server has taken on this machine.
+absent=99
+while [ -e "/tmp/.X11-unix/X$absent" ] || [ -e "/tmp/.X$absent-lock" ]; do absent=$((absent + 1)); done
+
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; s=${s%"${s##*[![:space:]]}"}; printf '%s' "$s"; }
 
-for display in "" ":99"; do
+for display in "" ":$absent"; do
   while IFS='#' read -r status out_re err_re environment arguments; do
     run "$display" "$(trim "$status")" "$(trim "$out_re")" "$(trim "$err_re")" "$(trim "$environment")" \
       "$(trim "$arguments")"
@@ -128,9 +133,10 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$pellomir" --game-dir game
 status=$?
 [ $status -eq 1 ] && [ "$(wc -l <err)" -eq 1 ] && grep -q '^pellomir: no display to show the window on' err ||
   fail "the window without a display: status $status, stderr: $(cat err)"
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:99 "$pellomir" --game-dir game >out 2>err
+# (A window that opened after all is closed after a while, failing the case.)
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$absent" timeout 30 "$pellomir" --game-dir game >out 2>err
 status=$?
-[ $status -eq 1 ] && [ "$(wc -l <err)" -eq 1 ] && grep -q '^pellomir: cannot connect to the display :99; ' err ||
+[ $status -eq 1 ] && [ "$(wc -l <err)" -eq 1 ] && grep -q "^pellomir: cannot connect to the display :$absent; " err ||
   fail "the window with a display that is not there: status $status, stderr: $(cat err)"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
