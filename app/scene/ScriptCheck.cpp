@@ -419,10 +419,13 @@ LineCheck ScriptChecker::CheckDocumentLine(const ScriptDocument& document, size_
     // The lines before a line matter to it only through the encoding they told, and the script's
     // encoding is what its first line above ASCII told; the lines before that one are ASCII,
     // which reads alike in every encoding. The reader gives a UTF-16 script's lines as UTF-8.
+    // The reader keeps the CR of a CR LF with the line's bytes, and takes it away as a line end;
+    // given without it, a line that ends in a CR of its own would lose that one instead.
     const ScriptEncoding encoding = document.Encoding();
     const auto number = static_cast<int64_t>(index) + 1;
-    if (IsUtf16(encoding)) return CheckBytes(number, document.LineText(index), encoding);
-    return CheckBytes(number, document.LineBytes(index), encoding);
+    std::string bytes = IsUtf16(encoding) ? document.LineText(index) : std::string(document.LineBytes(index));
+    if (document.EndsInCrLf(index)) bytes += '\r';
+    return CheckBytes(number, bytes, encoding);
 }
 
 ScriptEncoding ScriptChecker::CheckScript(Stream& script, ScriptEncoding encoding, const LineSink& onLine)

@@ -136,6 +136,11 @@ std::string ScriptDocument::LineText(size_t index) const
     return SanitizeUtf8(bytes);
 }
 
+bool ScriptDocument::EndsInCrLf(size_t index) const
+{
+    return lines_.at(index).end == EncodeLineEnd("\r\n");
+}
+
 ScriptLineKind ScriptDocument::KindOf(size_t index) const
 {
     // Commas, digits and "bg" are the same bytes in Shift-JIS and UTF-8, so those lines are told

@@ -33,6 +33,8 @@ public:
     size_t LineCount() const { return lines_.size(); }
     // The line as the file holds it, without its line end.
     std::string_view LineBytes(size_t index) const { return lines_.at(index).bytes; }
+    // Whether the line ends in CR LF.
+    bool EndsInCrLf(size_t index) const;
     // The line as UTF-8 for a person to read (what does not decode is U+FFFD).
     std::string LineText(size_t index) const;
     // The line's kind, told as the script reader tells it.

@@ -15,6 +15,7 @@
 #include "app/scene/ControlPictures.h"
 #include "app/scene/DialogueTextFit.h"
 #include "app/scene/ScriptCheck.h"
+#include "app/scene/ScriptDocument.h"
 #include "platform/Cp932.h"
 #include "platform/Stream.h"
 #include "scenario/Scenario.h"
@@ -187,6 +188,33 @@ TEST_F(ScriptCheckTest, ALineAloneIsNoScriptOfItsOwn)
         const LineCheck alone = checker_.CheckBytes(2, line, encoding);
         ASSERT_NE(alone.Error(), nullptr);
         EXPECT_EQ(alone.Error()->message, "the line holds a NUL byte");
+    }
+}
+
+// A line of a script held whole (the script window's) checked on its own finds what the whole
+// script's check finds on it: a CR of the line's own before its CR LF stays, in every encoding.
+TEST_F(ScriptCheckTest, ALineOfAHeldScriptFindsWhatTheWholeScriptFinds)
+{
+    const std::string scripts[] = {
+        "bg,100,1,2\r\r\n0,0,A,B\r\n0,0,A,B\r\r\nbg,100,1,2\r",
+        "\xEF\xBB\xBF" "0,0,A,B\r\n5,0,\xE5\x90\x8D,x\r\r\n",
+        std::string("\xFF\xFE" "0\0,\0" "0\0,\0A\0,\0B\0\r\0\r\0\n\0", 22),
+    };
+    for (const std::string& bytes : scripts) {
+        const ScriptDocument document(bytes);
+        MemoryStream stream;
+        stream.Write(bytes.data(), bytes.size());
+        stream.SetPosition(0);
+        size_t index = 0;
+        checker_.CheckScript(stream, ScriptEncoding::Detect, [&](const ScriptLine& line, const LineCheck& whole) {
+            const LineCheck alone = checker_.CheckDocumentLine(document, index++);
+            ASSERT_EQ(alone.findings.size(), whole.findings.size()) << "line " << line.number;
+            for (size_t i = 0; i < whole.findings.size(); ++i) {
+                EXPECT_EQ(alone.findings[i].message, whole.findings[i].message) << "line " << line.number;
+                EXPECT_EQ(alone.findings[i].column, whole.findings[i].column) << "line " << line.number;
+            }
+        });
+        EXPECT_EQ(index, document.LineCount());
     }
 }
 
