@@ -108,7 +108,9 @@ public:
     {
         QStyleOptionViewItem text = option;
         initStyleOption(&text, index);
-        const int iconWidth = text.features & QStyleOptionViewItem::HasDecoration ? text.decorationSize.width() + 4 : 0;
+        constexpr int kIconMargins = 4;  // the style's two pixels on either side of an icon
+        const int iconWidth =
+            text.features & QStyleOptionViewItem::HasDecoration ? text.decorationSize.width() + kIconMargins : 0;
         text.features &= ~QStyleOptionViewItem::HasDecoration;
         text.icon = QIcon();
         const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
