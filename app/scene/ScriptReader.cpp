@@ -70,10 +70,9 @@ bool LooksLikeNumber(std::string_view field)
 
 // UTF-16 told by its NUL bytes: many of them, nearly all on one side of the code units (ASCII
 // characters have a zero high byte). Random bytes or NUL padding spread theirs evenly.
-ScriptEncoding Utf16ByNuls(std::string_view start)
+ScriptEncoding Utf16ByNuls(std::string_view bytes)
 {
-    const char* bytes = start.data();
-    const size_t count = start.size();
+    const size_t count = bytes.size();
     size_t nulAtEven = 0, nulAtOdd = 0;
     for (size_t i = 0; i + 1 < count; i += 2) {
         nulAtEven += bytes[i] == 0;
@@ -95,8 +94,12 @@ ScriptEncoding TellUtf16(std::string_view start, Utf16ByNulBytes byNuls, size_t&
     start = start.substr(0, kReadChunk);
     byteOrderMarkBytes = 0;
     const auto at = [&](size_t i) { return i < start.size() ? static_cast<uint8_t>(start[i]) : 0; };
-    if (at(0) == 0xFF && at(1) == 0xFE) return byteOrderMarkBytes = 2, ScriptEncoding::Utf16Le;
-    if (at(0) == 0xFE && at(1) == 0xFF) return byteOrderMarkBytes = 2, ScriptEncoding::Utf16Be;
+    const bool littleEndianMark = at(0) == 0xFF && at(1) == 0xFE;
+    const bool bigEndianMark = at(0) == 0xFE && at(1) == 0xFF;
+    if (littleEndianMark || bigEndianMark) {
+        byteOrderMarkBytes = 2;
+        return littleEndianMark ? ScriptEncoding::Utf16Le : ScriptEncoding::Utf16Be;
+    }
     return byNuls == Utf16ByNulBytes::Told ? Utf16ByNuls(start) : ScriptEncoding::Detect;
 }
 
