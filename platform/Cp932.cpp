@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -93,7 +92,7 @@ std::string Utf8ToCp932(std::string_view text)
 std::string FirstCharacterOutsideCp932(std::string_view text)
 {
     // Code page 932 holds all of ASCII; most names and many texts need no converter at all.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) return {};
+    if (IsAscii(text)) return {};
     std::string first;
     Convert("CP932", "UTF-8", text, "", [&first](std::string_view rest) {
         const size_t n = SkipUtf8(rest);

@@ -23,6 +23,11 @@ uint8_t At(std::string_view text, size_t i)
 
 }  // namespace
 
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
 bool IsCp932LeadByte(uint8_t b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

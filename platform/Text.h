@@ -11,6 +11,9 @@ namespace pellomir {
 // Lead bytes of a Shift-JIS (code page 932) double-byte character.
 bool IsCp932LeadByte(uint8_t b);
 
+// Whether every byte is below 0x80: the same text in ASCII, Shift-JIS and UTF-8.
+bool IsAscii(std::string_view text);
+
 std::string LowerAscii(std::string_view text);
 
 // Equal after folding ASCII letters; bytes of 0x80 and above compare exactly, so UTF-8 is safe.

@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/Stream.h"
 #include "platform/StrToInt.h"
+#include "platform/Text.h"
 #include "platform/Utf8.h"
 #include "scenario/Characters.h"
 #include "scenario/Scenario.h"
@@ -28,19 +29,9 @@ inline constexpr const char* FullWidth =
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool IsShiftJisLead(uint8_t b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 // Where a line's command and its fields begin in the line's bytes, the blanks around the line and
@@ -60,8 +51,8 @@ LineShape ShapeOf(std::string_view bytes)
     size_t end = bytes.size();
     if (end < kMaxScriptLineBytes && end > 0 && bytes[end - 1] == '\r') --end;  // a cut line keeps it
     size_t begin = 0;
-    while (begin < end && IsBlank(bytes[begin])) ++begin;
-    while (end > begin && IsBlank(bytes[end - 1])) --end;
+    while (begin < end && IsScriptBlank(bytes[begin])) ++begin;
+    while (end > begin && IsScriptBlank(bytes[end - 1])) --end;
     shape.begin = begin;
     shape.end = end;
     shape.fields.fill(end);
@@ -85,7 +76,7 @@ size_t CharacterAt(std::string_view bytes, size_t at, ScriptEncoding encoding, b
 {
     if (encoding == ScriptEncoding::ShiftJis) {
         const auto b = static_cast<uint8_t>(bytes[at]);
-        const size_t length = IsShiftJisLead(b) && at + 1 < bytes.size() ? 2 : 1;
+        const size_t length = IsCp932LeadByte(b) && at + 1 < bytes.size() ? 2 : 1;
         valid = Cp932ToUtf8(bytes.substr(at, length)).find(kUtf8Replacement) == std::string::npos;
         return length;
     }
@@ -197,7 +188,7 @@ AsciiForms AsciiFormsOf(std::string_view bytes, ScriptEncoding encoding)
         size_t length = 1;
         const auto b = static_cast<uint8_t>(bytes[at]);
         if (encoding == ScriptEncoding::ShiftJis) {
-            if (IsShiftJisLead(b) && at + 1 < bytes.size()) length = 2;
+            if (IsCp932LeadByte(b) && at + 1 < bytes.size()) length = 2;
         } else if (b >= 0x80) {
             size_t matched = 0;
             bool cut = false;
@@ -225,18 +216,13 @@ std::string Decoded(std::string_view bytes, ScriptEncoding encoding)
     return encoding == ScriptEncoding::ShiftJis ? Cp932ToUtf8(bytes) : SanitizeUtf8(bytes);
 }
 
-bool HasHighByte(std::string_view bytes)
-{
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
-}
-
 // bg, blanks or nothing, then a number: a background command without its first comma.
 bool IsBackgroundWithoutComma(std::string_view command)
 {
     if (command.size() < 3 || (command[0] != 'b' && command[0] != 'B') || (command[1] != 'g' && command[1] != 'G'))
         return false;
     size_t at = 2;
-    while (at < command.size() && IsBlank(command[at])) ++at;
+    while (at < command.size() && IsScriptBlank(command[at])) ++at;
     if (at < command.size() && (command[at] == '+' || command[at] == '-')) ++at;
     return at < command.size() && IsDigit(command[at]);
 }
@@ -251,7 +237,7 @@ void CheckLookAlike(std::string_view bytes, ScriptEncoding encoding, LineCheck& 
 {
     const LineShape shape = ShapeOf(bytes);
     const std::string_view line = bytes.substr(shape.begin, shape.end - shape.begin);
-    const bool mayBeWide = HasHighByte(line);
+    const bool mayBeWide = !IsAscii(line);
     if (!mayBeWide && (line.empty() || (line[0] != 'b' && line[0] != 'B'))) return;
     if (encoding == ScriptEncoding::Detect) encoding = IsValidUtf8(line) ? ScriptEncoding::Utf8 : ScriptEncoding::ShiftJis;
 
@@ -260,8 +246,8 @@ void CheckLookAlike(std::string_view bytes, ScriptEncoding encoding, LineCheck& 
     else forms.bytes.assign(line);
     // The ideographic space counts as a blank here, so it is trimmed as the reader trims blanks.
     size_t begin = 0, end = forms.bytes.size();
-    while (begin < end && IsBlank(forms.bytes[begin])) ++begin;
-    while (end > begin && IsBlank(forms.bytes[end - 1])) --end;
+    while (begin < end && IsScriptBlank(forms.bytes[begin])) ++begin;
+    while (end > begin && IsScriptBlank(forms.bytes[end - 1])) --end;
     const std::string_view ascii = std::string_view(forms.bytes).substr(begin, end - begin);
 
     const ScriptLineKind meant = forms.firstWide != std::string_view::npos ? ClassifyScriptLine(ascii)

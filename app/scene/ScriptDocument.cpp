@@ -6,6 +6,7 @@
 #include "platform/Cp932.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 #include "platform/Utf16.h"
 #include "platform/Utf8.h"
 
@@ -19,20 +20,6 @@ inline constexpr const char* ScriptCannotHold = "the script is %s, which cannot 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool HasHighByte(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<uint8_t>(c) >= 0x80) return true;
-    return false;
-}
-
-std::string_view WithoutBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 std::string_view WithoutCr(std::string_view text)
 {
@@ -124,8 +111,7 @@ void ScriptDocument::SplitLines(std::string_view fileBytes)
 void ScriptDocument::DecideEncoding(std::string_view lineBytes)
 {
     // The script reader's rule: the first line with a byte above ASCII decides.
-    if (encoding_ == ScriptEncoding::Detect && HasHighByte(lineBytes))
-        encoding_ = IsValidUtf8(WithoutBlanks(lineBytes)) ? ScriptEncoding::Utf8 : ScriptEncoding::ShiftJis;
+    if (encoding_ == ScriptEncoding::Detect) encoding_ = EncodingToldByLine(lineBytes);
 }
 
 std::string ScriptDocument::LineText(size_t index) const
@@ -145,8 +131,8 @@ ScriptLineKind ScriptDocument::KindOf(size_t index) const
 {
     // Commas, digits and "bg" are the same bytes in Shift-JIS and UTF-8, so those lines are told
     // on their bytes without decoding them; a stray CR at the end of the file is no part of a field.
-    if (IsUtf16(encoding_)) return ClassifyScriptLine(WithoutBlanks(WithoutCr(LineText(index))));
-    return ClassifyScriptLine(WithoutBlanks(WithoutCr(lines_.at(index).bytes)));
+    if (IsUtf16(encoding_)) return ClassifyScriptLine(TrimScriptBlanks(WithoutCr(LineText(index))));
+    return ClassifyScriptLine(TrimScriptBlanks(WithoutCr(lines_.at(index).bytes)));
 }
 
 std::string ScriptDocument::EncodeLineEnd(std::string_view end) const
@@ -169,7 +155,7 @@ std::string ScriptDocument::Encode(std::string_view text) const
 ScriptDocument::Edit ScriptDocument::ReplacementOf(size_t index, std::string_view text) const
 {
     Edit edit{index, 1, {Line{Encode(text), lines_.at(index).end}}, encoding_};
-    if (encoding_ == ScriptEncoding::Detect && HasHighByte(edit.inserted[0].bytes)) edit.encoding = ScriptEncoding::ShiftJis;
+    if (encoding_ == ScriptEncoding::Detect && !IsAscii(edit.inserted[0].bytes)) edit.encoding = ScriptEncoding::ShiftJis;
     return edit;
 }
 
@@ -177,7 +163,7 @@ ScriptDocument::Edit ScriptDocument::InsertionAfter(size_t index, std::string_vi
 {
     Line line{Encode(text), {}};
     const ScriptEncoding encoding =
-        encoding_ == ScriptEncoding::Detect && HasHighByte(line.bytes) ? ScriptEncoding::ShiftJis : encoding_;
+        encoding_ == ScriptEncoding::Detect && !IsAscii(line.bytes) ? ScriptEncoding::ShiftJis : encoding_;
     if (lines_.empty()) return Edit{0, 0, {std::move(line)}, encoding};
     Line before = lines_.at(index);
     if (before.end.empty()) {

@@ -24,25 +24,6 @@ constexpr size_t kReadChunk = 64 * 1024;
 // A chunk of UTF-16 becomes at most 3 UTF-8 bytes per 2 bytes, plus what a chunk's edge left.
 constexpr size_t kDecodedChunk = kReadChunk / 2 * 3 + 16;
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool HasHighByte(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<uint8_t>(c) >= 0x80) return true;
-    return false;
-}
-
 bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -89,6 +70,19 @@ ScriptEncoding Utf16ByNuls(std::string_view bytes)
 
 }  // namespace
 
+std::string_view TrimScriptBlanks(std::string_view text)
+{
+    while (!text.empty() && IsScriptBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsScriptBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+ScriptEncoding EncodingToldByLine(std::string_view bytes, bool cutShort)
+{
+    if (IsAscii(bytes)) return ScriptEncoding::Detect;
+    return IsValidUtf8(bytes, cutShort) ? ScriptEncoding::Utf8 : ScriptEncoding::ShiftJis;
+}
+
 ScriptEncoding TellUtf16(std::string_view start, Utf16ByNulBytes byNuls, size_t& byteOrderMarkBytes)
 {
     start = start.substr(0, kReadChunk);
@@ -117,9 +111,9 @@ ScriptLineKind ClassifyScriptLine(std::string_view line)
     }
     if (commas == 0) return ScriptLineKind::Other;
     // Blanks around a field are a typo the parser reports, not a reason to skip the line.
-    const std::string_view first = TrimBlanks(fields[0]);
+    const std::string_view first = TrimScriptBlanks(fields[0]);
     if (SameText(first, "bg")) return ScriptLineKind::Background;
-    const std::string_view second = TrimBlanks(commas >= 2 ? fields[1] : line.substr(start));
+    const std::string_view second = TrimScriptBlanks(commas >= 2 ? fields[1] : line.substr(start));
     if (LooksLikeNumber(first) && (commas == 3 || LooksLikeNumber(second))) return ScriptLineKind::Dialogue;
     return ScriptLineKind::Other;
 }
@@ -272,9 +266,8 @@ bool ScriptReader::Next(ScriptLine& line)
 
     std::string_view bytes = line_;
     if (!cut_ && !bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-    bytes = TrimBlanks(bytes);
-    if (encoding_ == ScriptEncoding::Detect && HasHighByte(bytes))
-        encoding_ = IsValidUtf8(bytes, cut_) ? ScriptEncoding::Utf8 : ScriptEncoding::ShiftJis;
+    bytes = TrimScriptBlanks(bytes);
+    if (encoding_ == ScriptEncoding::Detect) encoding_ = EncodingToldByLine(bytes, cut_);
 
     line.kind = ClassifyScriptLine(bytes);
     if (line.kind == ScriptLineKind::Other) return true;

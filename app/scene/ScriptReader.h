@@ -108,6 +108,18 @@ inline bool IsUtf16(ScriptEncoding encoding)
 // allows, NUL bytes nearly all on one side of the code units. Detect when it is not.
 ScriptEncoding TellUtf16(std::string_view start, Utf16ByNulBytes byNuls, size_t& byteOrderMarkBytes);
 
+// The blanks the reader takes away around a line and its fields: spaces and tabs.
+inline bool IsScriptBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+std::string_view TrimScriptBlanks(std::string_view text);
+
+// The encoding a script's first line above ASCII tells: UTF-8 when the line is valid UTF-8 (with
+// `cutShort`, a sequence cut off by the line's end counts as valid), else Shift-JIS; Detect for
+// a line of ASCII, which tells nothing.
+ScriptEncoding EncodingToldByLine(std::string_view bytes, bool cutShort = false);
+
 // The kind of one line, its surrounding blanks already removed; see ScriptLineKind.
 ScriptLineKind ClassifyScriptLine(std::string_view line);
 
