@@ -129,12 +129,16 @@ QByteArray ReadWholeFile(const std::string& path)
     return file.readAll();
 }
 
+ScriptDocument DocumentOf(const QByteArray& bytes)
+{
+    return ScriptDocument(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
 }  // namespace
 
 void CheckScriptLine(const std::string& path, int64_t line)
 {
-    const QByteArray bytes = ReadWholeFile(path);
-    const ScriptDocument document(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const ScriptDocument document = DocumentOf(ReadWholeFile(path));
     if (line > static_cast<int64_t>(document.LineCount()))
         throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document.LineCount()));
 }
@@ -296,20 +300,12 @@ bool ScriptWindow::OpenScript(const std::string& path, int64_t line)
 {
     // Read and checked before anything shown changes.
     const QByteArray bytes = ReadWholeFile(path);
-    ScriptDocument document(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    ScriptDocument document = DocumentOf(bytes);
     if (line > static_cast<int64_t>(document.LineCount()))
         throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document.LineCount()));
     if (path != path_ && !MaybeKeepChanges()) return false;
     if (path == path_ && HasUnsavedChanges() && bytes != readBytes_ && !MaybeKeepChanges()) return false;
-    if (path != path_ || bytes != readBytes_ || HasUnsavedChanges()) {
-        path_ = path;
-        readBytes_ = bytes;
-        setAside_.clear();
-        document_ = std::move(document);
-        undo_->clear();
-        ShowDocument(0);
-        WatchFile();
-    }
+    if (path != path_ || bytes != readBytes_ || HasUnsavedChanges()) TakeDocument(path, bytes, std::move(document), 0);
     if (line > 0) GoToLine(line);
     UpdateTitle();
     return true;
@@ -349,10 +345,16 @@ void ScriptWindow::Reload()
 void ScriptWindow::LoadFile(const std::string& path, int64_t keepLine)
 {
     const QByteArray bytes = ReadWholeFile(path);
-    document_ = ScriptDocument(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    TakeDocument(path, bytes, DocumentOf(bytes), keepLine);
+}
+
+void ScriptWindow::TakeDocument(const std::string& path, const QByteArray& bytes, ScriptDocument document,
+                                int64_t keepLine)
+{
+    path_ = path;
     readBytes_ = bytes;
     setAside_.clear();
-    path_ = path;
+    document_ = std::move(document);
     undo_->clear();
     ShowDocument(keepLine);
     WatchFile();

@@ -110,6 +110,8 @@ private:
     class EditCommand;
     void BuildMenus();
     void LoadFile(const std::string& path, int64_t keepLine);
+    // Shows `document`, read as `bytes` from `path`, with nothing to undo and `keepLine` selected.
+    void TakeDocument(const std::string& path, const QByteArray& bytes, ScriptDocument document, int64_t keepLine);
     void ShowDocument(int64_t selectLine);
     void ApplySelectedLine();
     void ReplaceSelectedLine();
