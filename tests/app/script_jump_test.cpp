@@ -15,7 +15,7 @@
 
 #include "GuiApplication.h"
 #include "TempFolder.h"
-#include "app/editor/ScriptJump.h"
+#include "app/scene/ScriptJump.h"
 #include "app/editor/ScriptJumpServer.h"
 
 namespace pellomir {
