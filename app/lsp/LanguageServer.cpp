@@ -449,7 +449,7 @@ Json LanguageServer::CodeActions(const Json& params)
     if (start.line < 0 || start.line >= static_cast<int64_t>(script.LineCount())) return Json::array();
     const auto line = static_cast<size_t>(start.line);
     if (document.lines[line].kind == ScriptLineKind::Other) return Json::array();
-    const Json command = {{"title", kShowLineTitle}, {"command", kShowLineCommand}, {"arguments", {script.Uri(), line}}};
+    const Json command = {{"title", kShowLineTitle}, {"command", kShowLineCommand}, {"arguments", Json::array({script.Uri(), static_cast<int64_t>(line)})}};
     if (!codeActionLiterals_) return Json::array({command});
     return Json::array({{{"title", kShowLineTitle}, {"kind", ""}, {"command", command}}});
 }
@@ -462,7 +462,9 @@ Json LanguageServer::ExecuteCommand(const Json& params)
         || !(arguments[1].is_number_integer() || arguments[1].is_number_unsigned()))
         throw ParamsError("pellomir.showLine takes the document's URI and a line");
     const std::string uri = arguments[0].get<std::string>();
-    const int64_t line = arguments[1].is_number_unsigned() ? INT64_MAX : arguments[1].get<int64_t>();
+    const int64_t line = arguments[1].is_number_unsigned()
+        ? static_cast<int64_t>(std::min<uint64_t>(arguments[1].get<uint64_t>(), INT64_MAX))
+        : arguments[1].get<int64_t>();
     if (line < 0 || line >= INT32_MAX) throw ParamsError("the line is out of range");
     const std::string path = PathOfFileUri(uri);
     std::string answer;
