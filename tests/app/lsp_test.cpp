@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "SampleGameSuite.h"
@@ -452,6 +453,24 @@ TEST_F(LspScripts, WithoutAGameOnlySyntaxIsCheckedAndTheServerSaysWhy)
     const Json diagnostics = session.Diagnostics(uri)["diagnostics"];
     ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;  // the map and the image need the game
     EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 2);
+}
+
+TEST_F(LspScripts, AMapChangedOnDiskChecksTheOpenScriptsAgain)
+{
+    TempFolder folder("lsp_game");
+    const std::string game = folder.Path() + "/game/";
+    std::filesystem::copy(Game(), game, std::filesystem::copy_options::recursive);
+    Session session;
+    session.Call(1, "initialize", {{"capabilities", Json::object()}, {"initializationOptions", {{"gameDir", game}}}});
+    const std::string uri = "untitled:maps";
+    session.Notify("textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"languageId", "p"}, {"version", 1},
+                                                              {"text", "bg,100,4800,1920\n"}}}});
+    EXPECT_TRUE(session.Diagnostics(uri)["diagnostics"].empty());
+    EXPECT_FALSE(session.Server().ReloadWhenGameChanged());
+    std::filesystem::remove(game + "Map/0100.d2m.zip");
+    EXPECT_TRUE(session.Server().ReloadWhenGameChanged());
+    ASSERT_EQ(session.Diagnostics(uri)["diagnostics"].size(), 1u);
+    EXPECT_EQ(session.Diagnostics(uri)["diagnostics"][0]["severity"], 1);
 }
 
 TEST_F(LspScripts, CompletionHoverSymbolsAndShowLine)
