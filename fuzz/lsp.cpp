@@ -48,7 +48,9 @@ class StandInServices : public SceneServices {
 public:
     std::string FindGameDir(const std::optional<std::string>& given) override
     {
-        if (given && *given == "none") throw Error("no game folder");
+        // Reading the sample game's maps and archives costs a tenth of a second an input: most
+        // inputs run without a game, those whose third byte is 'g' over it.
+        if (!given || *given != "game") throw Error("no game folder");
         return sample->game;
     }
     StringList NpcDefs() override { return BuiltinNpcDefs(); }
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     session.Handle(JsonText({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
                              {"params", {{"capabilities", {{"general", {{"positionEncodings", {utf8 ? "utf-8" : "utf-16"}}}},
                                                            {"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}}},
-                                         {"initializationOptions", {{"gameDir", size > 2 && data[2] == 'n' ? "none" : "game"}}}}}}));
+                                         {"initializationOptions", {{"gameDir", size > 2 && data[2] == 'g' ? "game" : "none"}}}}}}));
     session.Handle(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
     session.Handle(JsonText({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
                              {"params", {{"textDocument", {{"uri", "file:///s/sjis.txt"}, {"languageId", "pellomir"}, {"version", 1},
