@@ -51,6 +51,7 @@ public:
         // Reading the sample game's maps and archives costs a tenth of a second an input: most
         // inputs run without a game, those whose third byte is 'g' over it.
         if (!given || *given != "game") throw Error("no game folder");
+        if (!sample) sample = std::make_unique<SampleFolder>();  // written once, when first wanted
         return sample->game;
     }
     StringList NpcDefs() override { return BuiltinNpcDefs(); }
@@ -92,7 +93,6 @@ void CheckSent(const std::string& body)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!sample) sample = std::make_unique<SampleFolder>();
     const std::string input(reinterpret_cast<const char*>(data), size);
     StandInServices services;
     LanguageServerOptions options;
