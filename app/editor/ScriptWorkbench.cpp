@@ -22,6 +22,9 @@ namespace {
 
 // The smallest script window that still shows a line's commands and a dozen lines.
 constexpr QSize kScriptWindowMinimum(420, 300);
+// The size it asks for where there is room.
+constexpr int kScriptWindowWidth = 560;
+constexpr int kScriptWindowHeight = 640;
 
 }  // namespace
 
@@ -49,24 +52,32 @@ ScriptWindow& ScriptWorkbench::MakeWindow()
     if (window_) return *window_;
     window_ = std::make_unique<ScriptWindow>(static_cast<ScriptTarget&>(*this), checker_);
     // Where it covers the least of the editor, its frame inside the screen; a place the window
-    // remembers wins. Until the window manager has framed it, its title bar and borders are taken
-    // to be the editor's.
-    if (!window_->PlaceRemembered()) {
-        const QScreen* screen = editorWindow_.screen() ? editorWindow_.screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QMargins frame = FrameMarginsOf(editorWindow_);
-            const QWidget* controls = editorWindow_.findChild<QWidget*>(QStringLiteral("pcMain"));
-            const QRect editor = editorWindow_.frameGeometry();
-            const int controlsTop = controls ? controls->mapToGlobal(QPoint(0, 0)).y() : editor.bottom() + 1;
-            const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
-            const QRect place = ScriptWindowPlace(editor, controlsTop, screen->availableGeometry(),
-                                                  window_->size() + grow, kScriptWindowMinimum + grow);
-            window_->resize(place.size() - grow);
-            window_->move(place.topLeft());
-        }
+    // remembers wins. Worked out again once the window manager has framed it, when its title bar
+    // and borders are known (until then they are taken to be the editor's).
+    if (window_->PlaceRemembered()) {
+        KeepFrameOnScreen(*window_);
+    } else {
+        PlaceWindow();
+        KeepFrameOnScreen(*window_, [this] { PlaceWindow(); });
     }
-    KeepFrameOnScreen(*window_);
     return *window_;
+}
+
+void ScriptWorkbench::PlaceWindow()
+{
+    const QScreen* screen = editorWindow_.screen() ? editorWindow_.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QMargins frame = FrameMarginsOf(*window_);
+    if (frame.isNull()) frame = FrameMarginsOf(editorWindow_);
+    const QWidget* controls = editorWindow_.findChild<QWidget*>(QStringLiteral("pcMain"));
+    const QRect editor = editorWindow_.frameGeometry();
+    const int controlsTop = controls ? controls->mapToGlobal(QPoint(0, 0)).y() : editor.bottom() + 1;
+    const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect place = ScriptWindowPlace(editor, controlsTop, screen->availableGeometry(),
+                                          QSize(kScriptWindowWidth, kScriptWindowHeight) + grow,
+                                          kScriptWindowMinimum + grow);
+    window_->resize(place.size() - grow);
+    window_->move(place.topLeft());
 }
 
 void ScriptWorkbench::ShowScriptLine(const std::string& path, int64_t line)

@@ -52,6 +52,7 @@ private:
 
     ScriptWindow& MakeWindow();
     void BringToFront(ScriptWindow& window);
+    void PlaceWindow();
 
     EditorScene& scene_;
     QWidget& editorWindow_;

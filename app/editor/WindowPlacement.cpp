@@ -18,7 +18,8 @@ constexpr int kGap = 8;
 // a few seconds after it was shown; a window the person moves later is theirs to place.
 class FrameWatch final : public QObject {
 public:
-    explicit FrameWatch(QWidget& window) : QObject(&window), window_(window)
+    FrameWatch(QWidget& window, std::function<void()> place)
+        : QObject(&window), window_(window), place_(std::move(place))
     {
         window.installEventFilter(this);
     }
@@ -36,6 +37,7 @@ public:
             && !FrameMarginsOf(window_).isNull()) {
             window_.removeEventFilter(this);
             deleteLater();
+            if (place_) place_();
             Fit(window_);
         }
         return false;
@@ -57,6 +59,7 @@ public:
 
 private:
     QWidget& window_;
+    std::function<void()> place_;
     QDeadlineTimer deadline_{QDeadlineTimer::Forever};  // runs from the window's first showing
 };
 
@@ -109,10 +112,10 @@ QMargins FrameMarginsOf(const QWidget& window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
-void KeepFrameOnScreen(QWidget& window)
+void KeepFrameOnScreen(QWidget& window, std::function<void()> placeWhenFramed)
 {
     FrameWatch::Fit(window);
-    if (FrameMarginsOf(window).isNull()) new FrameWatch(window);
+    if (FrameMarginsOf(window).isNull()) new FrameWatch(window, std::move(placeWhenFramed));
 }
 
 }  // namespace pellomir

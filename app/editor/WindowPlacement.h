@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QWidget;
 
 namespace pellomir {
@@ -26,8 +28,9 @@ QRect FrameInside(const QRect& frame, const QRect& room);
 
 // Keeps the whole frame of top-level `window` inside its screen's available area: now, and once
 // more when the window manager has framed it (until then a window knows no title bar, and a fit
-// made without it leaves the bottom of the window off the screen).
-void KeepFrameOnScreen(QWidget& window);
+// made without it leaves the bottom of the window off the screen). `placeWhenFramed`, if any, runs
+// first then, for a place worked out from the frame's true size.
+void KeepFrameOnScreen(QWidget& window, std::function<void()> placeWhenFramed = {});
 
 // The frame a window manager adds around `window`: known once it has framed it, else none.
 QMargins FrameMarginsOf(const QWidget& window);
