@@ -122,10 +122,9 @@ bool ScriptWorkbench::ListenForJumps(const std::string& socketPath)
     return true;
 }
 
-ScriptLinesCheck ScriptWorkbench::CheckerFor(Scenario& scenario, const std::string& gamePath)
+ScriptLinesCheck ScriptWorkbench::CheckerFor(Scenario& scenario, std::shared_ptr<SceneMaps> maps)
 {
-    auto maps = std::make_shared<SceneMaps>(gamePath, kScriptKeptMaps);
-    return [&scenario, maps](const ScriptDocument& document, size_t first, size_t count) {
+    return [&scenario, maps = std::move(maps)](const ScriptDocument& document, size_t first, size_t count) {
         ScriptChecker checker(*maps, scenario, MeasureDialogueTextFit);
         std::vector<ScriptLineFinding> findings;
         const auto add = [&](int64_t line, const LineCheck& check) {

@@ -18,6 +18,7 @@ namespace pellomir {
 
 class EditorScene;
 class Scenario;
+class SceneMaps;
 class ScriptJumpServer;
 class SlotGuard;
 
@@ -39,8 +40,8 @@ public:
     bool ListenForJumps(const std::string& socketPath);
 
     // The window's checker: the script checker's findings over the game that `scenario` and
-    // `gamePath` name, with the maps it read kept for the next check.
-    static ScriptLinesCheck CheckerFor(Scenario& scenario, const std::string& gamePath);
+    // `maps` hold, sharing the maps (and through the scenario the archives) that the scene loads.
+    static ScriptLinesCheck CheckerFor(Scenario& scenario, std::shared_ptr<SceneMaps> maps);
 
     // The script window once it was opened, else null.
     ScriptWindow* Window() const { return window_.get(); }

@@ -27,7 +27,6 @@
 #include "app/editor/ViewNavigation.h"
 #include "app/editor/WindowFaces.h"
 #include "app/editor/WindowStyle.h"
-#include "scenario/MapList.h"
 #include "ui_UMain.h"
 
 namespace pellomir {
@@ -169,7 +168,7 @@ void TfrmEditor::MakeFeatures()
     features_.push_back(std::make_unique<ImageListThumbnails>(scene, *ui_->cbImage));
     auto workbench = std::make_unique<ScriptWorkbench>(
         scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_,
-        ScriptWorkbench::CheckerFor(scenario_, EditorGamePath_));
+        ScriptWorkbench::CheckerFor(scenario_, scene.Maps()));
     workbench_ = workbench.get();
     features_.push_back(std::move(workbench));
 }
@@ -177,6 +176,11 @@ void TfrmEditor::MakeFeatures()
 void TfrmEditor::SavePictureAs(const std::string& path) const
 {
     PictureActions::Save(*scene_, path);
+}
+
+const std::string& TfrmEditor::EditorGamePath() const
+{
+    return scene_->GamePath();
 }
 
 const Surface16& TfrmEditor::PreviewSurface() const
@@ -200,16 +204,23 @@ void TfrmEditor::FormCreate(const GamePathSearch& findGamePath)
     // of every other window, and the game file question asked again below keeps its own title.
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     setWindowTitle(QStringLiteral("Pellomir"));
+    // The window's own search for the game folder. The scene holds the folder and its map list;
+    // a search that fails leaves it without a folder, and its message is raised once the window
+    // has its scene.
+    std::string gamePath;
+    std::exception_ptr searchFailure;
+    try {
+        if (findGamePath) gamePath = findGamePath();
+    } catch (...) {
+        searchFailure = std::current_exception();
+    }
     // The scene with the empty map FMap and the preview surface, black until the first redraw;
     // the control paints black without a surface, which spares converting an empty one for the
     // window's first paint.
-    scene_ = std::make_unique<EditorScene>(scenario_);
-
-    EditorGamePath_ = findGamePath ? findGamePath() : std::string();
-    std::vector<std::string> names = ListMapFiles(EditorGamePath_);
-    for (const std::string& name : names) ui_->cbMapList->addItem(QString::fromStdString(name));
+    scene_ = std::make_unique<EditorScene>(scenario_, gamePath);
+    for (const std::string& name : scene_->MapFiles()) ui_->cbMapList->addItem(QString::fromStdString(name));
     ui_->cbMapList->setCurrentIndex(-1);
-    scene_->SetMapFiles(EditorGamePath_, std::move(names));
+    if (searchFailure) std::rethrow_exception(searchFailure);
 }
 
 void TfrmEditor::FormDestroy()

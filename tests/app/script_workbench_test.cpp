@@ -22,6 +22,7 @@
 #include "app/editor/ImageListThumbnails.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/UMain.h"
+#include "app/scene/ScriptCheck.h"
 #include "scenario/NpcDefs.h"
 #include "scenario/Scenario.h"
 
@@ -146,7 +147,7 @@ TEST_F(ScriptWorkbenchTest, AScriptLineBecomesTheSceneAndAnEditGoesBackIntoThatL
     };
     const auto wholeCheck = [&] {
         std::vector<std::string> found(lines.Document().LineCount());
-        const auto findings = ScriptWorkbench::CheckerFor(*scenario_, Game())(lines.Document(), 0, found.size());
+        const auto findings = ScriptWorkbench::CheckerFor(*scenario_, std::make_shared<SceneMaps>(Game(), kScriptKeptMaps))(lines.Document(), 0, found.size());
         for (const ScriptLineFinding& finding : findings)
             found.at(static_cast<size_t>(finding.line - 1)) += (finding.error ? "error: " : "warning: ") + finding.message;
         return found;
