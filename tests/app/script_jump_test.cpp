@@ -157,5 +157,20 @@ TEST_F(ScriptJumpServerTest, ASocketLeftByACrashedWindowIsTakenOver)
     EXPECT_EQ(Ask({"/a", 1}).outcome, ScriptJumpOutcome::Done);
 }
 
+TEST_F(ScriptJumpServerTest, AHandlerThatRunsAnEventLoopIsCalledOncePerRequest)
+{
+    // A handler that waits in an event loop of its own, as a message box does: the connection it
+    // answers is not handed over again meanwhile, nor dropped under it.
+    int calls = 0;
+    ScriptJumpServer server([&](const ScriptJumpRequest&) {
+        ++calls;
+        QTest::qWait(300);
+        return std::string();
+    });
+    ASSERT_TRUE(server.Listen(path_));
+    EXPECT_EQ(Ask({"/a", 1}).outcome, ScriptJumpOutcome::Done);
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace pellomir
