@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "app/scene/Commands.h"
 #include "formats/D2m.h"
 #include "platform/Directory.h"
 #include "platform/Text.h"
@@ -60,8 +59,8 @@ std::optional<std::pair<int32_t, int32_t>> ServerGame::MapSize(const std::string
     if (known != mapSizes_.end()) return known->second;
     std::optional<std::pair<int32_t, int32_t>> size;
     try {
-        const LoadedBackground background = maps_.BackgroundFor({MapNumberOf(mapFile), 0, 0});
-        size = std::pair{background.map->Width, background.map->Height};
+        const std::shared_ptr<const TD2m> map = maps_.Load(mapFile);
+        size = std::pair{map->Width, map->Height};
     } catch (const std::exception&) {
     }
     mapSizes_[mapFile] = size;
