@@ -46,7 +46,7 @@ grep -qE '^ (md5sums|control)$|^ *[0-9]+ bytes, +[0-9]+ lines +(md5sums|control)
 dpkg-deb --contents "$deb" >"$work/contents" || fail "dpkg-deb --contents"
 awk '$1 !~ /^d/ { print $1, $2, $6 }' "$work/contents" | sort >"$work/files"
 sort >"$work/want" <<'EOF'
--rw-r--r-- root/root ./usr/share/applications/pellomir.desktop
+-rw-r--r-- root/root ./usr/share/applications/org.pellomir.pellomir.desktop
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/pellomir
 -rw-r--r-- root/root ./usr/share/doc/pellomir/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/pellomir/copyright
@@ -78,10 +78,10 @@ zcat "$root/usr/share/doc/pellomir/changelog.gz" | head -n 1 | grep -q "^pellomi
 
 # The shipped desktop entry and AppStream file as their validators see them: no error, no
 # warning, no hint.
-out=$(desktop-file-validate "$root/usr/share/applications/pellomir.desktop" 2>&1)
+out=$(desktop-file-validate "$root/usr/share/applications/org.pellomir.pellomir.desktop" 2>&1)
 [ $? -eq 0 ] && [ -z "$out" ] || fail "desktop-file-validate: $out"
-grep -qE '^Categories=[A-Za-z]+;([A-Za-z]+;)*$' "$root/usr/share/applications/pellomir.desktop" || fail "no Categories"
-main=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/pellomir.desktop" | tr ';' '\n' |
+grep -qE '^Categories=[A-Za-z]+;([A-Za-z]+;)*$' "$root/usr/share/applications/org.pellomir.pellomir.desktop" || fail "no Categories"
+main=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/org.pellomir.pellomir.desktop" | tr ';' '\n' |
        grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility')
 [ "$main" -eq 1 ] || fail "the desktop entry names $main main categories, want 1"
 out=$(appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.pellomir.pellomir.metainfo.xml" 2>&1)

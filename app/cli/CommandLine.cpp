@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "app/cli/Subcommand.h"
 #include "app/scene/GameFolderArgument.h"
 #include "platform/Executable.h"
+#include "platform/FileError.h"
 #include "sample/SampleGame.h"
 
 namespace pellomir {
@@ -44,7 +46,7 @@ constexpr Subcommand kSubcommands[] = {
      "checks every line of a script and prints its errors and warnings as FILE:LINE:COLUMN: error|warning: message",
      RunCheckCommand},
     {"find-game", "[--verbose]", "prints the game folder that the Wine registry names", RunFindGameCommand},
-    {"make-sample", "DIR", "writes a sample game folder", RunMakeSampleCommand},
+    {"make-sample", "DIR [--force]", "writes a sample game folder", RunMakeSampleCommand},
 };
 
 constexpr Subcommand kWindow{"", "[--game-dir DIR] [--script FILE[:LINE]]",
@@ -93,7 +95,8 @@ int RunRenderCommand(int argc, char** argv)
 }
 
 constexpr OptionSyntax kFindGameOptions[] = {
-    {"verbose", "", "tells each step on stderr: prefix, registry view, Windows folder, drive, Linux folder"},
+    {"verbose", "", "tells each step on stderr: each prefix read, its registry view, Windows folder, drive and Linux "
+                    "folder, and what it gave"},
 };
 
 int RunFindGameCommand(int argc, char** argv)
@@ -107,7 +110,7 @@ int RunFindGameCommand(int argc, char** argv)
             for (const std::string& step : steps) std::cerr << step << '\n';
         };
         try {
-            const std::string folder = GameDirFromRegistry(&steps);
+            const std::string folder = GameDirFromRegistry(&steps, GameDirAdvice::OtherCommands);
             tell();
             std::cout << folder << '\n';
         } catch (...) {
@@ -118,13 +121,31 @@ int RunFindGameCommand(int argc, char** argv)
     });
 }
 
+constexpr OptionSyntax kMakeSampleOptions[] = {
+    {"force", "", "writes into DIR even when it is not empty, over the files of the same names"},
+};
+
+// Whether a folder holds anything; a path that is no folder (or none) holds nothing here, and
+// writing says what is wrong with it.
+bool HoldsAnything(const std::string& folder)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return false;
+    const std::filesystem::directory_iterator entries(folder, error);
+    if (error) throw CannotRead(folder, error.value());
+    return entries != std::filesystem::directory_iterator();
+}
+
 int RunMakeSampleCommand(int argc, char** argv)
 {
     static constexpr std::string_view operands[] = {"DIR"};
-    static constexpr CommandSyntax syntax{"make-sample", {}, operands};
+    static constexpr CommandSyntax syntax{"make-sample", kMakeSampleOptions, operands};
     return RunSubcommand(argc, argv, syntax, [](const Arguments& arguments) {
         const std::string& folder = arguments.operands[0];
         if (folder.empty()) throw UsageError("DIR must not be empty");
+        // A sample written over a game folder would replace its data file, maps and archives.
+        if (!arguments.Has("force") && HoldsAnything(folder))
+            throw Error(folder + " is not empty: the sample game would replace files in it (--force writes it anyway)");
         WriteSampleGame(folder);
         std::cout << "Sample game written to " << folder << '\n';
         return 0;
@@ -181,7 +202,8 @@ std::string GeneralHelp()
             "      prints this help or the version\n"
             "\n"
             "The game folder is --game-dir DIR, else $PELLOMIR_GAME_DIR, else the one that the Wine registry\n"
-            "of $WINEPREFIX (else ~/.wine) names. Only the window needs a display.\n"
+            "of $WINEPREFIX names, else of the first of ~/.wine, Steam's compatibility prefixes, Lutris'\n"
+            "and Bottles' prefixes whose registry names an existing folder. Only the window needs a display.\n"
             "'pellomir COMMAND --help' describes a command's options.\n"
             "Exit status: 0 done, 1 failed, 2 a mistake in the arguments.\n";
     return text;

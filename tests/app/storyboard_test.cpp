@@ -473,9 +473,9 @@ TEST_F(StoryboardTest, StandardInputIsReadOnce)
         {.script = "-", .gameDir = sample_->Path(), .outFolder = Out(), .progress = true, .workers = 2}, messages);
     EXPECT_EQ(result.scenes, 18);
     EXPECT_EQ(result.failed, 1);
-    EXPECT_NE(messages.str().find("(standard input):41: character number 5 is not one of"), std::string::npos)
+    EXPECT_NE(messages.str().find("-:41: character number 5 is not one of"), std::string::npos)
         << messages.str();
-    EXPECT_NE(ReadText(Out() + "index.html").find("Storyboard: (standard input)"), std::string::npos);
+    EXPECT_NE(ReadText(Out() + "index.html").find("Storyboard: -"), std::string::npos);
 }
 
 // The progress counts toward the scenes the run ends with, not those it would make if no line
