@@ -35,18 +35,21 @@ struct Subcommand {
     std::string_view synopsis;
     std::string_view summary;
     int (*run)(int argc, char** argv);
+    std::string_view operands = {};  // what each operand is, one "NAME  text" line each; empty when none
 };
 
 constexpr Subcommand kSubcommands[] = {
     {"render", R"([--game-dir DIR] [--bg "bg,M,X,Y"] [--dialogue "C,I,NAME,TEXT"] --out FILE)",
      "draws a scene to FILE.png or FILE.rgb565 and prints the commands rebuilt from it", RunRenderCommand},
     {"storyboard", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] --out FOLDER",
-     "draws every scene of a script into FOLDER, with a contact sheet index.html", RunStoryboardCommand},
-    {"check", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] [--strict]",
+     "draws every scene of a script into FOLDER, with a contact sheet index.html", RunStoryboardCommand,
+     "SCRIPT  the script file; - for standard input"},
+    {"check", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] [--column-unit byte|char] [--strict]",
      "checks every line of a script and prints its errors and warnings as FILE:LINE:COLUMN: error|warning: message",
-     RunCheckCommand},
+     RunCheckCommand, "SCRIPT  the script file; - for standard input"},
     {"find-game", "[--verbose]", "prints the game folder that the Wine registry names", RunFindGameCommand},
-    {"make-sample", "DIR [--force]", "writes a sample game folder", RunMakeSampleCommand},
+    {"make-sample", "DIR [--force]", "writes a sample game folder", RunMakeSampleCommand,
+     "DIR  the folder to write, made when missing; one that holds anything only with --force"},
 };
 
 constexpr Subcommand kWindow{"", "[--game-dir DIR] [--script FILE[:LINE]]",
@@ -204,6 +207,7 @@ std::string GeneralHelp()
             "The game folder is --game-dir DIR, else $PELLOMIR_GAME_DIR, else the one that the Wine registry\n"
             "of $WINEPREFIX names, else of the first of ~/.wine, Steam's compatibility prefixes, Lutris'\n"
             "and Bottles' prefixes whose registry names an existing folder. Only the window needs a display.\n"
+            "A SCRIPT of - is read from standard input.\n"
             "'pellomir COMMAND --help' describes a command's options.\n"
             "Exit status: 0 done, 1 failed, 2 a mistake in the arguments.\n";
     return text;
@@ -216,7 +220,9 @@ std::string CommandHelp(const CommandSyntax& syntax)
     std::string text = "Usage: " + UsageLine(command) + "\n";
     std::string summary(command.summary);
     summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
-    text += summary + ".\n\nOptions:\n";
+    text += summary + ".\n\n";
+    if (!command.operands.empty()) text += "Arguments:\n  " + std::string(command.operands) + "\n\n";
+    text += "Options:\n";
     struct Row { std::string left; std::string_view help; };
     std::vector<Row> rows;
     for (const OptionSyntax& option : syntax.options)

@@ -369,8 +369,9 @@ TEST_F(StoryboardTest, RunsThatCannotBeMadeLeaveNoSheet)
               "cannot read " + scratch_.Path() + ": Is a directory");
     EXPECT_EQ(run({.script = script, .gameDir = scratch_.Path() + "no-game", .outFolder = Out()}),
               "the game folder " + scratch_.Path() + "no-game does not exist");
-    EXPECT_EQ(run({.script = script, .gameDir = sample_->Path(), .outFolder = aFile}),
-              "cannot create the folder " + aFile + ": File exists");
+    EXPECT_EQ(run({.script = script, .gameDir = sample_->Path(), .outFolder = aFile}), aFile + " is not a folder");
+    EXPECT_EQ(run({.script = script, .gameDir = sample_->Path(), .outFolder = aFile + "/below"}),
+              "cannot create the folder " + aFile + "/below: Not a directory");
     EXPECT_FALSE(fs::exists(Out()));
 
     // A picture that cannot be written ends the run: no sheet, no temporary file left.
