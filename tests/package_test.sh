@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 rm -f "$build"/pellomir_*.deb
-deb=$(PELLOMIR_NO_SETUP=1 "$source/scripts/package.sh" "$build" 2>"$work/err" | tail -n 1)
+deb=$(env -u SOURCE_DATE_EPOCH PELLOMIR_NO_SETUP=1 "$source/scripts/package.sh" "$build" 2>"$work/err" | tail -n 1)
 status=$?
 arch=$(dpkg --print-architecture)
 if [ $status -ne 0 ] || [ "$(basename "$deb")" != "pellomir_${version}_$arch.deb" ] || [ ! -f "$deb" ]; then
@@ -86,6 +86,26 @@ main=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/org.pellomir.pel
 [ "$main" -eq 1 ] || fail "the desktop entry names $main main categories, want 1"
 out=$(appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.pellomir.pellomir.metainfo.xml" 2>&1)
 [ $? -eq 0 ] && ! echo "$out" | grep -qE '^[EWIP]:' || fail "appstreamcli validate: $out"
+
+# The licence: the copyright file in DEP-5 form names it for every file, with its text, and the
+# AppStream file names it too.
+grep -qx 'Files: \*' "$root/usr/share/doc/pellomir/copyright" && grep -qx 'License: Expat' "$root/usr/share/doc/pellomir/copyright" &&
+  grep -q 'Permission is hereby granted, free of charge' "$root/usr/share/doc/pellomir/copyright" ||
+  fail "the copyright file does not give the MIT (Expat) licence"
+grep -q '<project_license>MIT</project_license>' "$root/usr/share/metainfo/org.pellomir.pellomir.metainfo.xml" ||
+  fail "the AppStream file names no project licence"
+
+# Reproducible: every time in the package is the newest changelog entry's, and a second build of
+# the same sources, whose installed files are newer, gives the same bytes.
+stamp=$(dpkg-parsechangelog -l "$source/resources/changelog" -S Timestamp)
+want_time=$(date -u -d "@$stamp" '+%Y-%m-%d %H:%M')
+times=$(TZ=UTC dpkg-deb --contents "$deb" | awk '{ print $4, $5 }' | sort -u)
+[ "$times" = "$want_time" ] || fail "the package's file times are not the changelog's $want_time: $(echo $times)"
+cp "$deb" "$work/first.deb"
+sleep 1
+touch "$build/pellomir" "$build"/app/*.gz
+again=$(env -u SOURCE_DATE_EPOCH PELLOMIR_NO_SETUP=1 "$source/scripts/package.sh" "$build" 2>"$work/err" | tail -n 1)
+cmp -s "$work/first.deb" "$again" || fail "a second build of the same sources gives other bytes"
 
 # lintian: no errors (the warnings kept are listed in the README).
 lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1
