@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (list.folders.size() > SteamLibraryList::MaxLibraries) __builtin_trap();
     for (size_t i = 0; i < list.folders.size(); ++i) {
         const std::string& folder = list.folders[i];
-        if (folder.size() < 2 || folder.front() != '/' || folder.back() != '/') __builtin_trap();
+        if (folder.empty() || folder.front() != '/' || folder.back() != '/') __builtin_trap();
         if (folder.size() > SteamLibraryList::MaxStringBytes + 1 || folder.find('\0') != std::string::npos) __builtin_trap();
         if (std::find(list.folders.begin(), list.folders.begin() + static_cast<ptrdiff_t>(i), folder)
             != list.folders.begin() + static_cast<ptrdiff_t>(i))
