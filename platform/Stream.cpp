@@ -161,7 +161,7 @@ size_t FileStream::Read(void* buffer, size_t count)
 
 std::unique_ptr<Stream> OpenDocument(const std::string& path)
 {
-    if (path == "-") return ReadToEnd(STDIN_FILENO, "standard input");
+    if (path == "-") return ReadToEnd(STDIN_FILENO, "- (standard input)");
     // No O_NONBLOCK: a FIFO waits for its writer, as it does for any Unix program.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw CannotRead(path, errno);

@@ -21,19 +21,6 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
-        && found->pw_dir != nullptr)
-        return found->pw_dir;
-    return {};
-}
-
 // Where a link (and every link on the way) finally points; empty when it points nowhere or
 // loops, since such a drive holds no folder.
 std::string ResolvedFolder(const std::string& path)
@@ -77,6 +64,19 @@ bool IsAsciiLetter(char c)
 }
 
 }  // namespace
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+        && found->pw_dir != nullptr)
+        return found->pw_dir;
+    return {};
+}
 
 std::string WinePrefixFolder()
 {

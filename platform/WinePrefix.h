@@ -8,6 +8,9 @@
 
 namespace pellomir {
 
+// $HOME when set and not empty, else the home folder of the user's account; empty when there is none.
+std::string HomeFolder();
+
 // $WINEPREFIX when set and not empty, else ~/.wine ($HOME, else the home folder of the user's
 // account); ends in '/'. Empty when there is no home folder either.
 std::string WinePrefixFolder();

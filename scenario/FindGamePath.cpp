@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "platform/Path.h"
 #include "platform/Utf16.h"
 #include "platform/WinePrefix.h"
+#include "scenario/WinePrefixPlaces.h"
 
 namespace pellomir {
 
@@ -216,9 +218,57 @@ GameFolderTrace TraceGamePath(const std::string& prefixFolder)
     return trace;
 }
 
+GameFolderSearch SearchGameFolder()
+{
+    GameFolderSearch search;
+    const auto trace = [&](const std::string& prefix, const std::string& source) {
+        GameFolderTrace result = TraceGamePath(prefix);
+        if (!result.steps.empty()) result.steps.front() += " (" + source + ")";
+        search.steps.insert(search.steps.end(), result.steps.begin(), result.steps.end());
+        if (search.prefix.empty() || !result.folder.empty()) search.prefix = prefix;
+        return result;
+    };
+    if (const char* variable = std::getenv("WINEPREFIX"); variable != nullptr && *variable != '\0') {
+        GameFolderTrace result = trace(WinePrefixFolder(), "$WINEPREFIX");
+        search.failure = std::move(result.failure);
+        search.folder = std::move(result.folder);
+        return search;
+    }
+    std::string home = HomeFolder();
+    if (home.empty()) {
+        search.failure = TraceGamePath("").failure;
+        return search;
+    }
+    if (home.back() != '/') home += '/';
+    size_t searched = 0;
+    size_t nearestSteps = 0;
+    VisitWinePrefixes(home, search.steps, [&](const WinePrefixPlace& place) {
+        GameFolderTrace result = trace(place.folder, place.source);
+        ++searched;
+        if (!result.folder.empty()) {
+            search.folder = std::move(result.folder);
+            return true;
+        }
+        search.steps.push_back("no game folder here: " + result.failure);
+        // The prefix that came furthest tells the most about what went wrong.
+        if (searched == 1 || result.steps.size() > nearestSteps) {
+            nearestSteps = result.steps.size();
+            search.failure = std::move(result.failure);
+        }
+        return false;
+    });
+    if (search.folder.empty() && searched > 1)
+        search.failure = Format("none of the %zu Wine prefixes searched names an existing game folder; the nearest: %s",
+                                searched, search.failure.c_str());
+    else if (!search.folder.empty())
+        search.failure.clear();
+    return search;
+}
+
 std::unique_ptr<Registry> OpenWineRegistry()
 {
-    return OpenWineRegistry(WinePrefixFolder());
+    const std::string prefix = SearchGameFolder().prefix;
+    return OpenWineRegistry(prefix.empty() ? WinePrefixFolder() : prefix);
 }
 
 std::unique_ptr<Registry> OpenWineRegistry(const std::string& prefixFolder)

@@ -74,7 +74,19 @@ struct GameFolderTrace {
 };
 GameFolderTrace TraceGamePath(const std::string& prefixFolder);
 
-// The registry of the Wine prefix the game runs in ($WINEPREFIX, else ~/.wine), a Registry over WineRegistry with the 32-bit view rule and the dosdevices mapping.
+// The search through every prefix the game may be in: $WINEPREFIX alone when it is set, else
+// each of VisitWinePrefixes' in turn until one's key names an existing folder. A prefix that
+// cannot be read is passed over.
+struct GameFolderSearch {
+    std::vector<std::string> steps;  // each prefix's steps (its first naming where it came from), what each gave
+    std::string failure;             // when none named a folder: the one prefix's failure, else the nearest miss
+    std::string folder;              // the game folder ending in '/', when found
+    std::string prefix;              // the prefix it was found in, else the first one searched
+};
+GameFolderSearch SearchGameFolder();
+
+// The registry of the Wine prefix the game runs in (SearchGameFolder's), a Registry over
+// WineRegistry with the 32-bit view rule and the dosdevices mapping.
 std::unique_ptr<Registry> OpenWineRegistry();
 // The same for the prefix in `prefixFolder`. A system.reg that cannot be read has no keys.
 std::unique_ptr<Registry> OpenWineRegistry(const std::string& prefixFolder);

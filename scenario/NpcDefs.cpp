@@ -1,8 +1,11 @@
 #include "scenario/NpcDefs.h"
 
+#include <cstdlib>
+
 #include "platform/Directory.h"
 #include "platform/Stream.h"
 #include "platform/Text.h"
+#include "platform/WinePrefix.h"
 
 namespace pellomir {
 
@@ -87,13 +90,30 @@ StringList ReadNpcDefsFile(const std::string& fileName)
     return ReadTextLines(stream.Bytes());
 }
 
+std::vector<std::string> NpcDefsFiles(const std::string& executableFolder)
+{
+    std::vector<std::string> files = {executableFolder + NpcDefsFileName};
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        config = xdg;
+    } else if (const std::string home = HomeFolder(); !home.empty()) {
+        config = home + (home.back() == '/' ? "" : "/") + ".config";
+    }
+    if (!config.empty()) files.push_back(config + (config.back() == '/' ? "" : "/") + "pellomir/" + NpcDefsFileName);
+    files.push_back(std::string("/etc/pellomir/") + NpcDefsFileName);
+    return files;
+}
+
+StringList LoadNpcDefsFrom(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files)
+        if (FileExists(file)) return ReadNpcDefsFile(file);
+    return BuiltinNpcDefs();
+}
+
 StringList LoadNpcDefs(const std::string& folder)
 {
-    if (!folder.empty()) {
-        const std::string path = folder + NpcDefsFileName;
-        if (FileExists(path)) return ReadNpcDefsFile(path);
-    }
-    return BuiltinNpcDefs();
+    return folder.empty() ? BuiltinNpcDefs() : LoadNpcDefsFrom(NpcDefsFiles(folder));
 }
 
 }  // namespace pellomir

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/StringList.h"
@@ -33,11 +34,21 @@ StringList BuiltinNpcDefs();
 // open or read message when the file cannot be read.
 StringList ReadNpcDefsFile(const std::string& fileName);
 
-// The file that replaces the built-in table: "npcdef.txt" beside the program's executable.
+// The file that replaces the built-in table: "npcdef.txt" beside the program's executable, else
+// in the user's or the system's configuration folder.
 inline constexpr const char* NpcDefsFileName = "npcdef.txt";
 
-// The built-in table, replaced wholly by `folder` + "npcdef.txt" when that is a file (an empty
-// file gives an empty table). An empty `folder` keeps the built-in table without looking.
+// Where a replacement table is looked for, in order: `executableFolder` + "npcdef.txt" (where
+// a portable copy keeps it), $XDG_CONFIG_HOME/pellomir/npcdef.txt (~/.config when that is unset
+// or not absolute; a user's own table), /etc/pellomir/npcdef.txt (the system's; an installed
+// program's folder, /usr/bin, is no place for a user's file).
+std::vector<std::string> NpcDefsFiles(const std::string& executableFolder);
+
+// The built-in table, replaced wholly by the first of `files` that is a file (an empty file
+// gives an empty table).
+StringList LoadNpcDefsFrom(const std::vector<std::string>& files);
+
+// The same over NpcDefsFiles(folder). An empty `folder` keeps the built-in table without looking.
 StringList LoadNpcDefs(const std::string& folder);
 
 }  // namespace pellomir

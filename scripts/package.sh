@@ -4,8 +4,10 @@
 #   scripts/package.sh [BUILD_DIR]      (default build/package; the package is written there)
 #
 # The build takes Debian's hardening flags and maps the source folder to "." in what it
-# compiles, so the package carries no path of the machine it was built on. Set
-# PELLOMIR_NO_SETUP=1 to skip installing missing packages (the test that builds it does).
+# compiles, so the package carries no path of the machine it was built on. Every time in the
+# package is SOURCE_DATE_EPOCH, else the date of resources/changelog's newest entry, so two
+# builds of one commit give the same bytes. Set PELLOMIR_NO_SETUP=1 to skip installing missing
+# packages (the test that builds it does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/package}"
@@ -19,6 +21,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLOMIR_TESTS=OFF 
       -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$build"
 rm -f "$build"/pellomir_*.deb
+SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l resources/changelog -S Timestamp)}"
+export SOURCE_DATE_EPOCH
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/pellomir_*_"$(dpkg --print-architecture)".deb)
 [ -f "${debs[0]}" ] || { echo "package.sh: cpack made no package in $build" >&2; exit 1; }

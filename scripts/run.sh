@@ -17,8 +17,12 @@ elif game="$("$pellomir" find-game 2>/dev/null)"; then
   echo "The game folder named by the Wine registry: $game"
 else
   game=build/sample-game
-  echo "No game in the Wine registry; writing the sample game to $game"
-  "$pellomir" make-sample "$game" >/dev/null
+  if [ -f "$game/Orlavane.dat" ]; then
+    echo "No game in the Wine registry; using the sample game in $game"
+  else
+    echo "No game in the Wine registry; writing the sample game to $game"
+    "$pellomir" make-sample --force "$game" >/dev/null
+  fi
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

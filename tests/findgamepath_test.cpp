@@ -2,11 +2,13 @@
 // own, then the Wine prefix's registry with its 32-bit view and its drives, end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -385,6 +387,122 @@ TEST(TraceGamePath, TellsEveryStepOfAFind)
     };
     EXPECT_EQ(trace.steps, steps);
     EXPECT_EQ(trace.failure, "");
+}
+
+}  // namespace
+}  // namespace pellomir
+
+namespace pellomir {
+namespace {
+
+// A player's home with every kind of prefix: ~/.wine without the game, Steam (reached by its
+// link too) whose library list names a second library, compatibility prefixes that cannot be
+// read or lack the game's key before the one that holds it, then Lutris and Bottles prefixes
+// that hold it too. Each step takes the earlier winner away; the search reads the prefixes in
+// order, passes over the ones that fail and takes the first whose key names a folder.
+TEST(SearchGameFolder, ReadsEveryPrefixAPlayerHasInOrder)
+{
+    testing::TempFolder temp("pellomir_home");
+    const std::string home = temp.Path();
+    const std::string steam = home + ".local/share/Steam/";
+    const std::string library2 = home + "library2/";
+    const std::string noKey = "WINE REGISTRY Version 2\n#arch=win64\n[Software\\\\Wow6432Node\\\\Other] 0\n";
+    // A prefix as Wine makes one: its registry and drive C: in drive_c beside it.
+    const auto makePrefix = [](const std::string& prefix, const std::optional<std::string>& registry) {
+        fs::create_directories(prefix + "dosdevices");
+        fs::create_directories(prefix + "drive_c/ゲーム/オルラヴェイン");
+        fs::create_directory_symlink("../drive_c", prefix + "dosdevices/c:");
+        if (registry) std::ofstream(prefix + "system.reg", std::ios::binary) << *registry;
+        else fs::copy_file(Fixture, prefix + "system.reg");
+        return fs::canonical(prefix + "drive_c").string() + "/ゲーム/オルラヴェイン/";
+    };
+    makePrefix(home + ".wine/", noKey);
+    fs::create_directories(steam + "steamapps");
+    fs::create_directories(home + ".steam");
+    fs::create_directory_symlink(steam, home + ".steam/steam");
+    const std::string listFile = steam + "steamapps/libraryfolders.vdf";
+    const std::string list = "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam + "\"\n\t}\n\t\"1\"\n\t{\n"
+                             "\t\t\"path\"\t\t\"" + library2 + "\"\n\t}\n\t\"2\"\n\t{\n\t\t\"path\"\t\t\"/nonexistent/lib\"\n\t}\n}\n";
+    std::ofstream(listFile) << list;
+    fs::create_directories(steam + "steamapps/compatdata/20/pfx");
+    fs::create_directory_symlink("system.reg", steam + "steamapps/compatdata/20/pfx/system.reg");  // a loop
+    makePrefix(steam + "steamapps/compatdata/100/pfx/", noKey);
+    fs::create_directories(steam + "steamapps/compatdata/7/");  // no pfx: not a prefix yet
+    const std::string inSteam = makePrefix(library2 + "steamapps/compatdata/3000/pfx/", std::nullopt);
+    const std::string inLutris = makePrefix(home + "Games/orlavane/", std::nullopt);
+    const std::string inBottles = makePrefix(home + ".local/share/bottles/bottles/Orlavane/", std::nullopt);
+    const std::string inFlatpak = makePrefix(home + ".var/app/com.usebottles.bottles/data/bottles/bottles/o/", std::nullopt);
+
+    const testing::ScopedEnv homeVariable("HOME", home);
+    const testing::ScopedEnv noPrefix("WINEPREFIX", std::nullopt);
+    // The prefixes read, in order, and what each gave.
+    const auto read = [](const GameFolderSearch& search) {
+        std::vector<std::string> lines;
+        for (const std::string& step : search.steps)
+            if (step.starts_with("Wine prefix: ") || step.starts_with("no game folder here: ")
+                || step.starts_with("Steam library list: ") || step.starts_with("Linux folder: "))
+                lines.push_back(step);
+        return lines;
+    };
+    const std::string noKeyIn = ", read through Software\\Wow6432Node), there is no key HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephtor\\Orlavane";
+
+    GameFolderSearch search = SearchGameFolder();
+    EXPECT_EQ(search.folder, inSteam);
+    EXPECT_EQ(search.prefix, library2 + "steamapps/compatdata/3000/pfx/");
+    EXPECT_EQ(read(search), (std::vector<std::string>{
+        "Wine prefix: " + home + ".wine/ (~/.wine)",
+        "no game folder here: in the Wine prefix " + home + ".wine/ (a 64-bit prefix" + noKeyIn,
+        "Steam library list: " + home + ".steam/steam/steamapps/libraryfolders.vdf: 3 libraries (" + steam + ", " + library2
+            + ", /nonexistent/lib/)",
+        "Wine prefix: " + home + ".steam/steam/steamapps/compatdata/20/pfx/ (Steam library " + home + ".steam/steam/, app 20)",
+        "no game folder here: cannot read " + home + ".steam/steam/steamapps/compatdata/20/pfx/system.reg: Too many levels of "
+            "symbolic links",
+        "Wine prefix: " + home + ".steam/steam/steamapps/compatdata/100/pfx/ (Steam library " + home + ".steam/steam/, app 100)",
+        "no game folder here: in the Wine prefix " + home + ".steam/steam/steamapps/compatdata/100/pfx/ (a 64-bit prefix"
+            + noKeyIn,
+        "Wine prefix: " + library2 + "steamapps/compatdata/3000/pfx/ (Steam library " + library2 + ", app 3000)",
+        "Linux folder: " + inSteam,
+    }));
+    EXPECT_EQ(search.failure, "");
+    EXPECT_EQ(FindGamePath(*OpenWineRegistry(), nullptr), inSteam);
+
+    // A damaged list keeps the libraries it named before the fault: here none but Steam's own.
+    std::ofstream(listFile, std::ios::trunc) << list.substr(0, list.find(library2) + 3);
+    search = SearchGameFolder();
+    EXPECT_EQ(search.folder, inLutris);
+    EXPECT_NE(std::find(search.steps.begin(), search.steps.end(),
+                        "Steam library list: " + home + ".steam/steam/steamapps/libraryfolders.vdf: line 9: a string that "
+                        "is never closed; read before that: 1 library (" + steam + ")"),
+              search.steps.end());
+    EXPECT_EQ(FindGamePath(*OpenWineRegistry(), nullptr), inLutris);
+
+    fs::remove_all(home + "Games");
+    EXPECT_EQ(SearchGameFolder().folder, inBottles);
+    fs::remove_all(home + ".local/share/bottles");
+    EXPECT_EQ(SearchGameFolder().folder, inFlatpak);
+
+    // $WINEPREFIX, when set, is the only prefix read.
+    {
+        const testing::ScopedEnv prefix("WINEPREFIX", home + ".wine");
+        search = SearchGameFolder();
+        EXPECT_EQ(search.folder, "");
+        EXPECT_EQ(read(search), std::vector<std::string>{"Wine prefix: " + home + ".wine/ ($WINEPREFIX)"});
+        EXPECT_EQ(search.failure, "in the Wine prefix " + home + ".wine/ (a 64-bit prefix" + noKeyIn);
+    }
+
+    // None left: the failure counts the prefixes and names the one that came nearest.
+    fs::remove_all(home + ".var");
+    fs::remove_all(home + ".wine");
+    search = SearchGameFolder();
+    EXPECT_EQ(search.folder, "");
+    EXPECT_EQ(search.failure, "none of the 3 Wine prefixes searched names an existing game folder; the nearest: in the Wine "
+                              "prefix " + home + ".steam/steam/steamapps/compatdata/100/pfx/ (a 64-bit prefix" + noKeyIn);
+    EXPECT_EQ(FindGamePath(*OpenWineRegistry(), nullptr), "");
+
+    // A home with none of them: the one prefix searched, as before.
+    fs::remove_all(home + ".local");
+    fs::remove_all(home + ".steam");
+    EXPECT_EQ(SearchGameFolder().failure, "the Wine prefix " + home + ".wine/ has no system.reg");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/StrToInt.h"
 #include "scenario/NpcDefs.h"
 
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 
 namespace pellomir {
@@ -161,7 +162,33 @@ protected:
 
     testing::TempFolder temp_{"pellomir_npcdef"};
     std::string folder_ = temp_.Path();
+    // No table of the user's running the tests takes part.
+    testing::ScopedEnv config_{"XDG_CONFIG_HOME", temp_.Path() + "config"};
 };
+
+// Beside the program first, then the user's configuration folder, then the system's: the first
+// file found is the table.
+TEST_F(NpcDefsFile, TheUsersAndTheSystemsTablesComeAfterTheOneBesideTheProgram)
+{
+    const std::string etc = "/etc/pellomir/npcdef.txt";
+    const std::string user = folder_ + "config/pellomir/npcdef.txt";
+    EXPECT_EQ(NpcDefsFiles(folder_), (Strings{folder_ + "npcdef.txt", user, etc}));
+    {
+        const testing::ScopedEnv unset("XDG_CONFIG_HOME", std::nullopt);
+        const testing::ScopedEnv home("HOME", "/home/writer");
+        EXPECT_EQ(NpcDefsFiles("/usr/bin/"), (Strings{"/usr/bin/npcdef.txt", "/home/writer/.config/pellomir/npcdef.txt", etc}));
+        const testing::ScopedEnv relative("XDG_CONFIG_HOME", "config");  // not absolute: not used
+        EXPECT_EQ(NpcDefsFiles("/usr/bin/")[1], "/home/writer/.config/pellomir/npcdef.txt");
+    }
+
+    fs::create_directories(folder_ + "config/pellomir");
+    std::ofstream(user, std::ios::binary) << "1=1134,0,user\r\n";
+    EXPECT_EQ(Lines(LoadNpcDefs(folder_)), Strings{"1=1134,0,user"});
+    Write("2=1134,0,beside\r\n");
+    EXPECT_EQ(Lines(LoadNpcDefs(folder_)), Strings{"2=1134,0,beside"});
+    EXPECT_EQ(Lines(LoadNpcDefsFrom({folder_ + "missing", folder_ + "config", user})), Strings{"1=1134,0,user"});
+    EXPECT_EQ(LoadNpcDefsFrom({folder_ + "missing"}).Count(), BuiltinNpcDefs().Count());
+}
 
 TEST_F(NpcDefsFile, ReplacesTheBuiltinTableWholly)
 {

@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 rm -f "$build"/pellomir_*.deb
-deb=$(PELLOMIR_NO_SETUP=1 "$source/scripts/package.sh" "$build" 2>"$work/err" | tail -n 1)
+deb=$(env -u SOURCE_DATE_EPOCH PELLOMIR_NO_SETUP=1 "$source/scripts/package.sh" "$build" 2>"$work/err" | tail -n 1)
 status=$?
 arch=$(dpkg --print-architecture)
 if [ $status -ne 0 ] || [ "$(basename "$deb")" != "pellomir_${version}_$arch.deb" ] || [ ! -f "$deb" ]; then
@@ -46,7 +46,7 @@ grep -qE '^ (md5sums|control)$|^ *[0-9]+ bytes, +[0-9]+ lines +(md5sums|control)
 dpkg-deb --contents "$deb" >"$work/contents" || fail "dpkg-deb --contents"
 awk '$1 !~ /^d/ { print $1, $2, $6 }' "$work/contents" | sort >"$work/files"
 sort >"$work/want" <<'EOF'
--rw-r--r-- root/root ./usr/share/applications/pellomir.desktop
+-rw-r--r-- root/root ./usr/share/applications/org.pellomir.pellomir.desktop
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/pellomir
 -rw-r--r-- root/root ./usr/share/doc/pellomir/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/pellomir/copyright
@@ -78,14 +78,34 @@ zcat "$root/usr/share/doc/pellomir/changelog.gz" | head -n 1 | grep -q "^pellomi
 
 # The shipped desktop entry and AppStream file as their validators see them: no error, no
 # warning, no hint.
-out=$(desktop-file-validate "$root/usr/share/applications/pellomir.desktop" 2>&1)
+out=$(desktop-file-validate "$root/usr/share/applications/org.pellomir.pellomir.desktop" 2>&1)
 [ $? -eq 0 ] && [ -z "$out" ] || fail "desktop-file-validate: $out"
-grep -qE '^Categories=[A-Za-z]+;([A-Za-z]+;)*$' "$root/usr/share/applications/pellomir.desktop" || fail "no Categories"
-main=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/pellomir.desktop" | tr ';' '\n' |
+grep -qE '^Categories=[A-Za-z]+;([A-Za-z]+;)*$' "$root/usr/share/applications/org.pellomir.pellomir.desktop" || fail "no Categories"
+main=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/org.pellomir.pellomir.desktop" | tr ';' '\n' |
        grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility')
 [ "$main" -eq 1 ] || fail "the desktop entry names $main main categories, want 1"
 out=$(appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.pellomir.pellomir.metainfo.xml" 2>&1)
 [ $? -eq 0 ] && ! echo "$out" | grep -qE '^[EWIP]:' || fail "appstreamcli validate: $out"
+
+# The licence: the copyright file in DEP-5 form names it for every file, with its text, and the
+# AppStream file names it too.
+grep -qx 'Files: \*' "$root/usr/share/doc/pellomir/copyright" && grep -qx 'License: Expat' "$root/usr/share/doc/pellomir/copyright" &&
+  grep -q 'Permission is hereby granted, free of charge' "$root/usr/share/doc/pellomir/copyright" ||
+  fail "the copyright file does not give the MIT (Expat) licence"
+grep -q '<project_license>MIT</project_license>' "$root/usr/share/metainfo/org.pellomir.pellomir.metainfo.xml" ||
+  fail "the AppStream file names no project licence"
+
+# Reproducible: every time in the package is the newest changelog entry's, and a second build of
+# the same sources, whose installed files are newer, gives the same bytes.
+stamp=$(dpkg-parsechangelog -l "$source/resources/changelog" -S Timestamp)
+want_time=$(date -u -d "@$stamp" '+%Y-%m-%d %H:%M')
+times=$(TZ=UTC dpkg-deb --contents "$deb" | awk '{ print $4, $5 }' | sort -u)
+[ "$times" = "$want_time" ] || fail "the package's file times are not the changelog's $want_time: $(echo $times)"
+cp "$deb" "$work/first.deb"
+sleep 1
+touch "$build/pellomir" "$build"/app/*.gz
+again=$(env -u SOURCE_DATE_EPOCH PELLOMIR_NO_SETUP=1 "$source/scripts/package.sh" "$build" 2>"$work/err" | tail -n 1)
+cmp -s "$work/first.deb" "$again" || fail "a second build of the same sources gives other bytes"
 
 # lintian: no errors (the warnings kept are listed in the README).
 lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1

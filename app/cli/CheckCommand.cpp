@@ -2,7 +2,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <iostream>
+#include <vector>
 
 #include "app/cli/ContactSheet.h"
 #include "app/cli/Subcommand.h"
@@ -10,6 +13,7 @@
 #include "app/scene/DialogueTextFit.h"
 #include "app/scene/GameFolderArgument.h"
 #include "app/scene/SceneInputs.h"
+#include "platform/Cp932.h"
 #include "platform/Directory.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
@@ -25,24 +29,43 @@ namespace {
 // A message quoting a long line shows its beginning; the script has the rest.
 constexpr size_t kShownMessageBytes = 300;
 
-std::string EncodingName(ScriptEncoding encoding)
+// A CR that no LF follows: a line of such a script ends in CR alone, and the reader, which ends
+// lines at LF, takes the whole script as its first line. The byte column of the first, or 0.
+int64_t BareCrColumn(std::string_view bytes)
 {
-    switch (encoding) {
-    case ScriptEncoding::ShiftJis: return "Shift-JIS";
-    case ScriptEncoding::Utf8: return "UTF-8";
-    case ScriptEncoding::Utf16Le: return "UTF-16LE";
-    case ScriptEncoding::Utf16Be: return "UTF-16BE";
-    case ScriptEncoding::Detect: break;
-    }
-    return "ASCII";
+    for (size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1))
+        if (at + 1 < bytes.size() && bytes[at + 1] != '\n') return static_cast<int64_t>(at) + 1;
+    return 0;
+}
+
+// Counts characters of UTF-8 text: every byte that does not continue a sequence, so a byte that
+// decodes to nothing counts as one.
+int64_t Characters(std::string_view text)
+{
+    int64_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
 }
 
 }  // namespace
 
-std::string FindingLine(const std::string& script, int64_t line, const ScriptFinding& finding)
+int64_t EditorColumn(std::string_view bytes, int64_t byteColumn, ScriptEncoding encoding, ColumnUnit unit)
+{
+    if (byteColumn < 1) return byteColumn;
+    const size_t before = static_cast<size_t>(byteColumn - 1);
+    const std::string_view prefix = bytes.substr(0, std::min(before, bytes.size()));
+    const int64_t past = static_cast<int64_t>(before - prefix.size());
+    // A UTF-16 script's lines come from the reader as UTF-8 already.
+    const std::string text = encoding == ScriptEncoding::ShiftJis && !IsAscii(prefix) ? Cp932ToUtf8(prefix)
+                                                                                     : std::string(prefix);
+    const int64_t counted = unit == ColumnUnit::Character ? Characters(text) : static_cast<int64_t>(text.size());
+    return counted + past + 1;
+}
+
+std::string FindingLine(const std::string& script, int64_t line, int64_t column, const ScriptFinding& finding)
 {
     return ShowControlCharacters(script)
-        + Format(":%lld:%lld: %s: ", static_cast<long long>(line), static_cast<long long>(finding.column),
+        + Format(":%lld:%lld: %s: ", static_cast<long long>(line), static_cast<long long>(column),
                  finding.severity == FindingSeverity::Error ? "error" : "warning")
         + ShowControlCharacters(Shortened(finding.message, kShownMessageBytes));
 }
@@ -59,15 +82,54 @@ CheckResult RunCheck(const CheckRequest& request, std::ostream& out)
     SceneMaps maps(gameDir, kScriptKeptMaps);
     ScriptChecker checker(maps, scenario, MeasureDialogueTextFit);
     CheckResult result;
-    const ScriptEncoding encoding =
-        checker.CheckScript(*script, request.encoding, [&](const ScriptLine& line, const LineCheck& check) {
-            ++result.lines;
-            for (const ScriptFinding& finding : check.findings) {
-                ++(finding.severity == FindingSeverity::Error ? result.errors : result.warnings);
-                out << FindingLine(request.script, line.number, finding) << '\n';
+    int64_t commands = 0;
+    // Findings wait while no line has been a scene command: a script without one gets its error
+    // first, on line 1.
+    std::vector<std::string> held;
+    const auto print = [&](std::string text) {
+        if (commands == 0) {
+            held.push_back(std::move(text));
+            return;
+        }
+        errno = 0;
+        out << text << '\n';
+        ThrowWhenOutputFailed(out);
+    };
+    const auto report = [&](int64_t line, int64_t column, const ScriptFinding& finding) {
+        ++(finding.severity == FindingSeverity::Error ? result.errors : result.warnings);
+        print(FindingLine(request.script, line, column, finding));
+    };
+
+    ScriptReader reader(*script, request.encoding);
+    ScriptLine line;
+    while (reader.Next(line)) {
+        ++result.lines;
+        LineCheck check = checker.Check(line, reader.LineBytes(), reader.Encoding());
+        if (line.number == 1) {
+            if (const int64_t column = BareCrColumn(reader.LineBytes())) {
+                ScriptFinding warning{FindingSeverity::Warning, column,
+                                      "the script's lines end in CR alone, so it is read as one line: save it with LF "
+                                      "or CR LF line ends"};
+                const auto after = std::find_if(check.findings.begin(), check.findings.end(), [&](const ScriptFinding& f) {
+                    return f.severity == FindingSeverity::Warning && f.column > column;
+                });
+                check.findings.insert(after, std::move(warning));
             }
-        });
-    result.encoding = EncodingName(encoding);
+        }
+        if (line.kind != ScriptLineKind::Other && commands++ == 0) {
+            for (std::string& text : held) print(std::move(text));
+            held.clear();
+        }
+        for (const ScriptFinding& finding : check.findings)
+            report(line.number, EditorColumn(reader.LineBytes(), finding.column, reader.Encoding(), request.columnUnit),
+                   finding);
+    }
+    if (commands == 0) {
+        commands = 1;  // prints from here on
+        report(1, 1, {FindingSeverity::Error, 1, "the script " + NoSceneCommand(result.lines, reader.Encoding())});
+        for (std::string& text : held) print(std::move(text));
+    }
+    result.encoding = ScriptEncodingName(reader.Encoding());
     return result;
 }
 
@@ -87,6 +149,7 @@ int RunCheckCommand(int argc, char** argv)
     static constexpr OptionSyntax options[] = {
         kGameDirOption,
         kEncodingOption,
+        {"column-unit", "byte|char", "COLUMN in bytes of the line as UTF-8 (byte, the default) or in characters"},
         {"strict", "", "exit with status 1 on warnings too"},
     };
     static constexpr std::string_view operands[] = {"SCRIPT"};
@@ -96,11 +159,18 @@ int RunCheckCommand(int argc, char** argv)
         CheckRequest request;
         request.script = arguments.operands[0];
         request.encoding = EncodingArgument(arguments);
+        if (const std::optional<std::string> unit = arguments.Value("column-unit")) {
+            const std::string lower = LowerAscii(*unit);
+            if (lower != "byte" && lower != "char") throw UsageError("--column-unit is byte or char");
+            request.columnUnit = lower == "char" ? ColumnUnit::Character : ColumnUnit::Utf8Byte;
+        }
         const bool strict = arguments.Has("strict");
         request.executableFolder = ExecutableFolder();
         request.gameDir = CommandLineGameDir(arguments.NotEmpty("game-dir"));
         const CheckResult result = RunCheck(request, std::cout);
-        if (!std::cout.flush()) throw Error("cannot write to standard output");
+        errno = 0;
+        std::cout.flush();
+        ThrowWhenOutputFailed(std::cout);
         std::cerr << CheckSummary(result) << '\n';
         return result.errors > 0 || (strict && result.warnings > 0) ? 1 : 0;
     });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "app/scene/GameFolderArgument.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
+#include "platform/FileError.h"
 #include "sample/SampleGame.h"
 
 namespace pellomir {
@@ -38,21 +40,24 @@ struct Subcommand {
     std::string_view synopsis;
     std::string_view summary;
     int (*run)(int argc, char** argv);
+    std::string_view operands = {};  // what each operand is, one "NAME  text" line each; empty when none
 };
 
 constexpr Subcommand kSubcommands[] = {
     {"render", R"([--game-dir DIR] [--bg "bg,M,X,Y"] [--dialogue "C,I,NAME,TEXT"] --out FILE)",
      "draws a scene to FILE.png or FILE.rgb565 and prints the commands rebuilt from it", RunRenderCommand},
     {"storyboard", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] --out FOLDER",
-     "draws every scene of a script into FOLDER, with a contact sheet index.html", RunStoryboardCommand},
-    {"check", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] [--strict]",
+     "draws every scene of a script into FOLDER, with a contact sheet index.html", RunStoryboardCommand,
+     "SCRIPT  the script file; - for standard input"},
+    {"check", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] [--column-unit byte|char] [--strict]",
      "checks every line of a script and prints its errors and warnings as FILE:LINE:COLUMN: error|warning: message",
-     RunCheckCommand},
+     RunCheckCommand, "SCRIPT  the script file; - for standard input"},
     {"lsp", "[--game-dir DIR] [--encoding sjis|utf8]",
      "serves the Language Server Protocol on standard input and output: live checks, completion, scene hovers",
      RunLanguageServerCommand},
     {"find-game", "[--verbose]", "prints the game folder that the Wine registry names", RunFindGameCommand},
-    {"make-sample", "DIR", "writes a sample game folder", RunMakeSampleCommand},
+    {"make-sample", "DIR [--force]", "writes a sample game folder", RunMakeSampleCommand,
+     "DIR  the folder to write, made when missing; one that holds anything only with --force"},
 };
 
 constexpr Subcommand kWindow{"", "[--game-dir DIR] [--script FILE[:LINE]]",
@@ -101,7 +106,8 @@ int RunRenderCommand(int argc, char** argv)
 }
 
 constexpr OptionSyntax kFindGameOptions[] = {
-    {"verbose", "", "tells each step on stderr: prefix, registry view, Windows folder, drive, Linux folder"},
+    {"verbose", "", "tells each step on stderr: each prefix read, its registry view, Windows folder, drive and Linux "
+                    "folder, and what it gave"},
 };
 
 int RunFindGameCommand(int argc, char** argv)
@@ -115,7 +121,7 @@ int RunFindGameCommand(int argc, char** argv)
             for (const std::string& step : steps) std::cerr << step << '\n';
         };
         try {
-            const std::string folder = GameDirFromRegistry(&steps);
+            const std::string folder = GameDirFromRegistry(&steps, GameDirAdvice::OtherCommands);
             tell();
             std::cout << folder << '\n';
         } catch (...) {
@@ -126,13 +132,31 @@ int RunFindGameCommand(int argc, char** argv)
     });
 }
 
+constexpr OptionSyntax kMakeSampleOptions[] = {
+    {"force", "", "writes into DIR even when it is not empty, over the files of the same names"},
+};
+
+// Whether a folder holds anything; a path that is no folder (or none) holds nothing here, and
+// writing says what is wrong with it.
+bool HoldsAnything(const std::string& folder)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return false;
+    const std::filesystem::directory_iterator entries(folder, error);
+    if (error) throw CannotRead(folder, error.value());
+    return entries != std::filesystem::directory_iterator();
+}
+
 int RunMakeSampleCommand(int argc, char** argv)
 {
     static constexpr std::string_view operands[] = {"DIR"};
-    static constexpr CommandSyntax syntax{"make-sample", {}, operands};
+    static constexpr CommandSyntax syntax{"make-sample", kMakeSampleOptions, operands};
     return RunSubcommand(argc, argv, syntax, [](const Arguments& arguments) {
         const std::string& folder = arguments.operands[0];
         if (folder.empty()) throw UsageError("DIR must not be empty");
+        // A sample written over a game folder would replace its data file, maps and archives.
+        if (!arguments.Has("force") && HoldsAnything(folder))
+            throw Error(folder + " is not empty: the sample game would replace files in it (--force writes it anyway)");
         WriteSampleGame(folder);
         std::cout << "Sample game written to " << folder << '\n';
         return 0;
@@ -207,7 +231,9 @@ std::string GeneralHelp()
             "      prints this help or the version\n"
             "\n"
             "The game folder is --game-dir DIR, else $PELLOMIR_GAME_DIR, else the one that the Wine registry\n"
-            "of $WINEPREFIX (else ~/.wine) names. Only the window needs a display.\n"
+            "of $WINEPREFIX names, else of the first of ~/.wine, Steam's compatibility prefixes, Lutris'\n"
+            "and Bottles' prefixes whose registry names an existing folder. Only the window needs a display.\n"
+            "A SCRIPT of - is read from standard input.\n"
             "'pellomir COMMAND --help' describes a command's options.\n"
             "Exit status: 0 done, 1 failed, 2 a mistake in the arguments.\n";
     return text;
@@ -220,7 +246,9 @@ std::string CommandHelp(const CommandSyntax& syntax)
     std::string text = "Usage: " + UsageLine(command) + "\n";
     std::string summary(command.summary);
     summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
-    text += summary + ".\n\nOptions:\n";
+    text += summary + ".\n\n";
+    if (!command.operands.empty()) text += "Arguments:\n  " + std::string(command.operands) + "\n\n";
+    text += "Options:\n";
     struct Row { std::string left; std::string_view help; };
     std::vector<Row> rows;
     for (const OptionSyntax& option : syntax.options)

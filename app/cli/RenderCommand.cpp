@@ -1,5 +1,6 @@
 #include "app/cli/RenderCommand.h"
 
+#include <initializer_list>
 #include <ostream>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/Path.h"
 #include "platform/PendingFile.h"
+#include "platform/StrToInt.h"
 #include "platform/Surface16.h"
 #include "platform/Text.h"
 #include "scenario/Scenario.h"
@@ -34,8 +36,43 @@ void WriteSurface(const Surface16& surface, const std::string& path)
     }
 }
 
+namespace {
+
+// The option's numbers that do not convert are named before the message, so the user knows which
+// field of the value to mend: "--bg's X: 'x1' is not a valid integer value". `names` are the
+// leading fields' names, "" for a field that is no number; a value of another shape is left to
+// the command's parser and its message.
+void NameFieldThatIsNoInteger(const std::string& option, const std::string& value,
+                              std::initializer_list<const char*> names, size_t fields, bool background)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (parts.size() + 1 < fields) {
+        const size_t comma = value.find(',', start);
+        if (comma == std::string::npos) break;
+        parts.push_back(value.substr(start, comma - start));
+        start = comma + 1;
+    }
+    parts.push_back(value.substr(start));
+    if (parts.size() != fields || (background && (parts[0] != "bg" || value.find(',', start) != std::string::npos)))
+        return;
+    size_t index = 0;
+    for (const char* name : names) {
+        try {
+            if (*name != '\0') StrToInt(parts[index]);
+        } catch (const Error& error) {
+            throw Error(option + "'s " + name + ": " + error.what());
+        }
+        ++index;
+    }
+}
+
+}  // namespace
+
 void RunRender(const RenderRequest& request, std::ostream& out)
 {
+    if (request.bg) NameFieldThatIsNoInteger("--bg", *request.bg, {"", "MAP", "X", "Y"}, 4, true);
+    if (request.dialogue) NameFieldThatIsNoInteger("--dialogue", *request.dialogue, {"CHARA", "IMAGE"}, 4, false);
     std::string gameDir = request.gameDir;
     if (!gameDir.empty() && gameDir.back() != '/') gameDir += '/';
     Scenario scenario(gameDir, request.executableFolder);

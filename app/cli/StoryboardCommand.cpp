@@ -1,6 +1,7 @@
 #include "app/cli/StoryboardCommand.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,18 +45,6 @@ constexpr size_t kShownMessageBytes = 300;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
-
-std::string EncodingName(ScriptEncoding encoding)
-{
-    switch (encoding) {
-    case ScriptEncoding::ShiftJis: return "Shift-JIS";
-    case ScriptEncoding::Utf8: return "UTF-8";
-    case ScriptEncoding::Utf16Le: return "UTF-16LE";
-    case ScriptEncoding::Utf16Be: return "UTF-16BE";
-    case ScriptEncoding::Detect: break;
-    }
-    return "ASCII";
-}
 
 std::string PictureName(int64_t line)
 {
@@ -201,7 +190,7 @@ public:
             case ScriptLineKind::Background: OnBackground(line, check); break;
             case ScriptLineKind::Dialogue: OnDialogue(line, check, warnings); break;
             }
-            Warn(line.number, check);
+            Warn(line.number, check, reader.LineBytes(), reader.Encoding());
             ShowProgress(false);
         }
         DrawPendingBackground();
@@ -209,7 +198,7 @@ public:
         StopWhenSignalled();
         if (request_.progress) messages_ << "\r\033[K" << std::flush;
 
-        result_.encoding = EncodingName(reader.Encoding());
+        result_.encoding = ScriptEncodingName(reader.Encoding());
         result_.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         sheet_.Finish({scriptName_, result_.encoding, result_.scenes, result_.skipped, result_.failed,
                        result_.seconds, result_.warnings});
@@ -342,13 +331,14 @@ private:
     }
 
     // The line's warnings as compilers write them: SCRIPT:LINE:COLUMN: warning: message.
-    void Warn(int64_t line, const LineCheck& check)
+    void Warn(int64_t line, const LineCheck& check, std::string_view bytes, ScriptEncoding encoding)
     {
         for (const ScriptFinding& finding : check.findings) {
             if (finding.severity != FindingSeverity::Warning) continue;
             ++result_.warnings;
             if (request_.progress) messages_ << "\r\033[K";
-            messages_ << FindingLine(scriptName_, line, finding) << '\n';
+            const int64_t column = EditorColumn(bytes, finding.column, encoding, ColumnUnit::Utf8Byte);
+            messages_ << FindingLine(scriptName_, line, column, finding) << '\n';
             ShowProgress(true);
         }
     }
@@ -435,14 +425,9 @@ StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& m
     const Clock::time_point started = Clock::now();
     // Opened once (standard input is read once into memory) and read twice: the survey first.
     const std::unique_ptr<Stream> script = OpenDocument(request.script);
-    const std::string scriptName = request.script == "-" ? "(standard input)" : request.script;
+    const std::string& scriptName = request.script;
     const ScriptSurvey survey = SurveyScript(*script, request.encoding);
-    if (survey.commands == 0) {
-        throw Error(scriptName + " has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): "
-                    + (survey.lines == 0 ? std::string("it is empty")
-                                         : Counted(survey.lines, "line") + " read as " + EncodingName(survey.encoding)
-                                               + ", all skipped"));
-    }
+    if (survey.commands == 0) throw Error(scriptName + " " + NoSceneCommand(survey.lines, survey.encoding));
     StoryboardRequest normalised = request;
     normalised.gameDir = WithSlash(request.gameDir);
     if (!DirectoryExists(normalised.gameDir))
@@ -452,6 +437,12 @@ StoryboardResult RunStoryboard(const StoryboardRequest& request, std::ostream& m
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!DirectoryExists(folder)) {
+        // Something that is not a folder holds the name (a file, a device): "File exists" would
+        // not say what is wrong.
+        struct stat status {};
+        const std::string path = request.outFolder.empty() ? "." : request.outFolder;
+        if (::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+            throw Error(Format("%s is not a folder", path.c_str()));
         throw CannotCreateFolder(request.outFolder, error ? error.value() : ENOTDIR);
     }
 
@@ -491,7 +482,7 @@ int RunStoryboardCommand(int argc, char** argv)
             std::cerr << StoryboardSummary(result, request.outFolder) << '\n';
             return result.failed > 0 ? 1 : 0;
         } catch (const StoryboardInterrupted& interrupted) {
-            std::cerr << interrupted.what() << '\n';
+            std::cerr << CommandName("storyboard") << ": " << interrupted.what() << '\n';
             return 128 + interrupted.Signal();  // as a shell reports a program the signal ended
         }
     });

@@ -1,5 +1,7 @@
 #include "app/cli/Subcommand.h"
 
+#include "app/cli/ContactSheet.h"
+
 #include <QGuiApplication>
 
 #include <cerrno>
@@ -9,6 +11,8 @@
 #include <memory>
 
 #include "app/scene/ErrorMessage.h"
+#include "platform/FileError.h"
+#include "platform/Format.h"
 #include "platform/Text.h"
 
 namespace pellomir {
@@ -185,8 +189,11 @@ int Guarded(std::string_view command, const std::function<int()>& body)
         status = body();
     } catch (const UsageError& error) {
         return ReportUsageError(command, error.what());
+    } catch (const OutputFailed& failure) {
+        std::cerr << CommandName(command) << ": cannot write to standard output: " << failure.what() << '\n';
+        return 1;
     } catch (const std::exception& error) {
-        std::cerr << MessageOf(error) << '\n';
+        std::cerr << CommandName(command) << ": " << MessageOf(error) << '\n';
     } catch (...) {
         std::cerr << CommandName(command) << ": failed for a reason it cannot name\n";
     }
@@ -217,9 +224,35 @@ ScriptEncoding EncodingArgument(const Arguments& arguments)
     const std::optional<std::string> encoding = arguments.Value("encoding");
     if (!encoding) return ScriptEncoding::Detect;
     const std::string lower = LowerAscii(*encoding);
-    if (lower == "sjis") return ScriptEncoding::ShiftJis;
-    if (lower == "utf8") return ScriptEncoding::Utf8;
+    if (lower == "sjis" || lower == "shift_jis" || lower == "shift-jis" || lower == "cp932") return ScriptEncoding::ShiftJis;
+    if (lower == "utf8" || lower == "utf-8") return ScriptEncoding::Utf8;
     throw UsageError("--encoding is sjis or utf8");
+}
+
+void ThrowWhenOutputFailed(const std::ostream& out)
+{
+    const int error = errno;
+    if (out.good()) return;
+    throw OutputFailed(error != 0 ? SystemReason(error) : std::string("an output error"));
+}
+
+std::string ScriptEncodingName(ScriptEncoding encoding)
+{
+    switch (encoding) {
+    case ScriptEncoding::ShiftJis: return "Shift-JIS";
+    case ScriptEncoding::Utf8: return "UTF-8";
+    case ScriptEncoding::Utf16Le: return "UTF-16LE";
+    case ScriptEncoding::Utf16Be: return "UTF-16BE";
+    case ScriptEncoding::Detect: break;
+    }
+    return "ASCII";
+}
+
+std::string NoSceneCommand(int64_t lines, ScriptEncoding encoding)
+{
+    return "has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): "
+        + (lines == 0 ? std::string("it is empty")
+                      : Counted(lines, "line") + " read as " + ScriptEncodingName(encoding) + ", all skipped");
 }
 
 }  // namespace pellomir

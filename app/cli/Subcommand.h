@@ -9,7 +9,9 @@
 //   --                               the rest are operands; "-" alone is an operand
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -26,6 +28,18 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Standard output that could not take what was written: reported as "pellomir COMMAND: cannot
+// write to standard output: REASON", exit 1, once.
+class OutputFailed : public std::runtime_error {
+public:
+    explicit OutputFailed(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+// Raises OutputFailed when `out` has failed, with the system's reason of the write that failed:
+// the caller sets errno to 0 before writing and calls this at once, before anything else can
+// change it.
+void ThrowWhenOutputFailed(const std::ostream& out);
 
 struct OptionSyntax {
     std::string_view name;   // without the dashes: "game-dir"
@@ -75,9 +89,18 @@ public:
 };
 
 // A script's --encoding, for the commands that read scripts: sjis or utf8, detected when left out.
-inline constexpr OptionSyntax kEncodingOption{"encoding", "sjis|utf8", "the script's encoding (detected when left out)"};
-// The encoding --encoding names (Detect when left out); raises UsageError for another value.
+inline constexpr OptionSyntax kEncodingOption{"encoding", "sjis|utf8",
+                                              "the script's encoding (also shift_jis, cp932, utf-8; detected when left out)"};
+// The encoding --encoding names (Detect when left out): sjis, shift_jis, shift-jis, cp932 or
+// utf8, utf-8, in any letter case; raises UsageError for another value.
 ScriptEncoding EncodingArgument(const Arguments& arguments);
+
+// "Shift-JIS", "UTF-8", "UTF-16LE", "UTF-16BE", or "ASCII" when no line told the encoding.
+std::string ScriptEncodingName(ScriptEncoding encoding);
+
+// Why a script gives no scene at all, as storyboard and check word it after the script's name:
+// "has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): 3 lines read as ASCII, all skipped".
+std::string NoSceneCommand(int64_t lines, ScriptEncoding encoding);
 
 // Reads `args` (the arguments after the program and the command's name) as `syntax` says. Raises
 // UsageError. A help or version request anywhere wins over every other mistake.

@@ -122,13 +122,13 @@ int RunEditorWindow(const WindowOptions& options)
         const ScriptJumpAnswer answer = AskRunningWindow(jumpSocket, *script);
         if (answer.outcome == ScriptJumpOutcome::Done) return 0;
         if (answer.outcome == ScriptJumpOutcome::Failed) {
-            std::cerr << ShowControlCharacters(answer.message) << '\n';
+            std::cerr << "pellomir: " << ShowControlCharacters(answer.message) << '\n';
             return 1;
         }
         try {
             CheckScriptLine(script->path, script->line);
         } catch (const std::exception& error) {
-            std::cerr << ShowControlCharacters(MessageOf(error)) << '\n';
+            std::cerr << "pellomir: " << ShowControlCharacters(MessageOf(error)) << '\n';
             return 1;
         }
     }
@@ -157,10 +157,7 @@ int RunEditorWindow(const WindowOptions& options)
     // program loads one face where it would load two.
     QApplication::setFont(WindowFace());
     UseWindowStyle();
-    // Read as the PNG it is: an icon made from a file name first asks every image format
-    // plug-in whether it can read it, which loads them all.
-    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/pellomir.png"), "PNG")));
-    QApplication::setDesktopFileName(QStringLiteral("pellomir"));
+    UseWindowIcon();
 
     // Each caller searches anew: the scenario data for its image catalogue, the window for its
     // map list. A folder given (--game-dir, else $PELLOMIR_GAME_DIR) answers both without a

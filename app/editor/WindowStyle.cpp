@@ -2,9 +2,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOption>
+
+// The program's pictures are compiled into the window's static library, whose object with them
+// no code refers to: without this reference the linker leaves it out and ":/" is empty. (Outside
+// any namespace, as Qt declares the function it calls.)
+static void LoadProgramResources()
+{
+    Q_INIT_RESOURCE(pellomir);
+}
 
 namespace pellomir {
 
@@ -64,6 +74,15 @@ void UseWindowStyle()
 {
     if (dynamic_cast<WindowStyle*>(QApplication::style())) return;
     QApplication::setStyle(new WindowStyle(QApplication::style()->name()));
+}
+
+void UseWindowIcon()
+{
+    LoadProgramResources();
+    // Read as the PNG it is: an icon made from a file name first asks every image format
+    // plug-in whether it can read it, which loads them all.
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/pellomir.png"), "PNG")));
+    QApplication::setDesktopFileName(QStringLiteral("org.pellomir.pellomir"));
 }
 
 }  // namespace pellomir

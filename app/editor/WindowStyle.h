@@ -9,4 +9,8 @@ namespace pellomir {
 // before the window's controls are made, so that nothing is polished twice.
 void UseWindowStyle();
 
+// Gives every window of the application the program's icon and names its desktop entry, so the
+// window manager and the task bar show the program's own picture.
+void UseWindowIcon();
+
 }  // namespace pellomir

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "platform/Error.h"
-#include "platform/WinePrefix.h"
 #include "scenario/FindGamePath.h"
 
 namespace pellomir {
@@ -50,17 +49,17 @@ std::string GameDirArgument(const QString& dir)
     return WithSlash(dir.toStdString());
 }
 
-std::string GameDirFromRegistry(std::vector<std::string>* steps)
+std::string GameDirFromRegistry(std::vector<std::string>* steps, GameDirAdvice advice)
 {
-    GameFolderTrace trace = TraceGamePath(WinePrefixFolder());
-    if (steps != nullptr) {
-        *steps = std::move(trace.steps);
-        const char* prefix = std::getenv("WINEPREFIX");
-        if (!steps->empty()) steps->front() += prefix != nullptr && *prefix != '\0' ? " ($WINEPREFIX)" : " (~/.wine)";
+    GameFolderSearch search = SearchGameFolder();
+    if (steps != nullptr) *steps = std::move(search.steps);
+    if (search.folder.empty()) {
+        if (advice == GameDirAdvice::GiveGameDir)
+            throw Error("the Wine registry names no existing game folder; give it with --game-dir DIR: " + search.failure);
+        throw Error("the Wine registry names no existing game folder: " + search.failure
+                    + " (the other commands take the folder with --game-dir DIR or $PELLOMIR_GAME_DIR)");
     }
-    if (trace.folder.empty())
-        throw Error("the Wine registry names no existing game folder; give it with --game-dir DIR: " + trace.failure);
-    return trace.folder;
+    return search.folder;
 }
 
 std::string CommandLineGameDir(const std::optional<std::string>& option)

@@ -27,10 +27,15 @@ std::optional<std::string> GameDirProblem(const GivenGameDir& given);
 // A folder given on the command line, ending in '/'.
 std::string GameDirArgument(const QString& dir);
 
-// The folder the Wine registry names ($WINEPREFIX, else ~/.wine), ending in '/'. Raises a message
-// that says which step found no folder and how to name the folder instead. `steps`, when given,
-// gets a line for each step of the search, for a person to read.
-std::string GameDirFromRegistry(std::vector<std::string>* steps = nullptr);
+// How a failed search advises the user: a command that takes --game-dir names it; find-game,
+// which takes none, points to the commands that do.
+enum class GameDirAdvice { GiveGameDir, OtherCommands };
+
+// The folder the Wine registry names ($WINEPREFIX alone when set, else every prefix a player may
+// have), ending in '/'. Raises a message that says which step found no folder and how to name the
+// folder instead. `steps`, when given, gets a line for each step of the search, for a person to read.
+std::string GameDirFromRegistry(std::vector<std::string>* steps = nullptr,
+                                GameDirAdvice advice = GameDirAdvice::GiveGameDir);
 
 // The command line's game folder, ending in '/': the given one, which must exist, else the
 // registry's. Raises when there is none.

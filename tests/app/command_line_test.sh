@@ -14,6 +14,7 @@ cd "$work" || exit 1
 
 "$pellomir" make-sample game >/dev/null || exit 1
 printf 'bg,100,4800,1920\n2,5,Guard,Hi\n' >script.txt
+printf 'bg,100,x,1\n' >bad.txt
 mkdir -p noprefix prefix/dosdevices
 # A prefix whose registry names C:\game, with drive C: at this folder.
 printf 'WINE REGISTRY Version 2\n#arch=win32\n[Software\\\\Zephtor\\\\Orlavane\\\\C:\\\\game] 0\n' >prefix/system.reg
@@ -26,7 +27,7 @@ scene=(--bg bg,100,4800,1920 --dialogue 2,5,Guard,Hi)
 # read as spaces); "-" means the stream stays empty.
 cases=$(cat <<'EOF'
 0 # ^Usage: .*pellomir storyboard SCRIPT \[--game-dir DIR\] \[--encoding sjis\|utf8\] --out FOLDER .*pellomir find-game \[--verbose\] # - # # --help
-0 # ^Usage: .*pellomir make-sample DIR # - # # -h
+0 # ^Usage: .*pellomir make-sample DIR \[--force\] # - # # -h
 0 # ^Usage: .*pellomir --help \| --version # - # # --game-dir game --help
 0 # VERSION # - # # --version
 0 # VERSION # - # # -v
@@ -34,7 +35,9 @@ cases=$(cat <<'EOF'
 0 # ^Usage: pellomir render \[--game-dir DIR\] \[--bg "bg,M,X,Y"\] \[--dialogue "C,I,NAME,TEXT"\] --out FILE .* --out FILE +FILE.png # - # # render --help
 0 # ^Usage: pellomir storyboard SCRIPT .* --encoding sjis\|utf8 # - # # storyboard --bogus --help
 0 # ^Usage: pellomir find-game \[--verbose\] .* --verbose # - # # find-game -h
-0 # ^Usage: pellomir make-sample DIR # - # # make-sample --help
+0 # ^Usage: pellomir make-sample DIR \[--force\] .* --force # - # # make-sample --help
+0 # ^Usage: pellomir check SCRIPT .* SCRIPT +the script file; - for standard input .* --column-unit byte\|char # - # # check --help
+0 # ^Usage: pellomir storyboard SCRIPT .* SCRIPT +the script file; - for standard input # - # # storyboard --help
 2 # - # ^pellomir: unknown command 'rendr' \(see 'pellomir --help'\)$ # # rendr
 2 # - # ^pellomir: unknown option '--bogus' \(see 'pellomir --help'\)$ # # --bogus
 2 # - # ^pellomir: unknown option '-x' \(see 'pellomir --help'\)$ # # -x
@@ -56,24 +59,36 @@ cases=$(cat <<'EOF'
 2 # - # ^pellomir make-sample: DIR must not be empty # # make-sample ''
 2 # - # ^pellomir find-game: unexpected argument 'extra' \(see 'pellomir find-game --help'\)$ # # find-game extra
 2 # - # ^pellomir find-game: --verbose takes no value # # find-game --verbose=yes
-1 # - # ^the game folder /no/such/folder does not exist$ # # render --game-dir /no/such/folder --out none.png
-1 # - # ^cannot read [^ ]*/nosuch.txt: No such file or directory$ # # --script nosuch.txt:3
-1 # - # ^line 9 is past the end of [^ ]*/script.txt \(2 lines\)$ # # --script script.txt:9
+1 # - # ^pellomir render: the game folder /no/such/folder does not exist$ # # render --game-dir /no/such/folder --out none.png
+1 # - # ^pellomir: cannot read [^ ]*/nosuch.txt: No such file or directory$ # # --script nosuch.txt:3
+1 # - # ^pellomir: line 9 is past the end of [^ ]*/script.txt \(2 lines\)$ # # --script script.txt:9
 2 # - # ^pellomir: --script must not be empty # # --script ''
-1 # - # ^the game folder script.txt is not a folder$ # # render --game-dir script.txt --out none.png
-1 # - # ^the game folder /no/such/folder \(PELLOMIR_GAME_DIR\) does not exist$ # PELLOMIR_GAME_DIR=/no/such/folder # render --out none.png
-1 # - # ^the game folder /no/such/folder \(PELLOMIR_GAME_DIR\) does not exist$ # PELLOMIR_GAME_DIR=/no/such/folder # storyboard script.txt --out sb-none
+1 # - # ^pellomir render: the game folder script.txt is not a folder$ # # render --game-dir script.txt --out none.png
+1 # - # ^pellomir render: the game folder /no/such/folder \(PELLOMIR_GAME_DIR\) does not exist$ # PELLOMIR_GAME_DIR=/no/such/folder # render --out none.png
+1 # - # ^pellomir storyboard: the game folder /no/such/folder \(PELLOMIR_GAME_DIR\) does not exist$ # PELLOMIR_GAME_DIR=/no/such/folder # storyboard script.txt --out sb-none
 0 # ^bg,100,4800,1920 2,5,Guard,Hi$ # - # PELLOMIR_GAME_DIR=game # render "${scene[@]}" --out env.png
 0 # ^bg,100,4800,1920 2,5,Guard,Hi$ # - # PELLOMIR_GAME_DIR=/no/such/folder # render "${scene[@]}" --game-dir game --out=option.png
 0 # ^bg,100,4800,1920 2,5,Guard,Hi$ # - # # render --game-dir=game "${scene[@]}" --out --dashed.png
 0 # - # ^1 scene, 0 skipped lines, 0 failed lines in .*sb-env/index.html$ # PELLOMIR_GAME_DIR=game # storyboard script.txt --out sb-env
-1 # - # names no existing game folder; give it with --game-dir DIR: the Wine prefix noprefix/ has no system.reg$ # WINEPREFIX=noprefix # render --out none.png
+1 # - # ^pellomir render: the Wine registry names no existing game folder; give it with --game-dir DIR: the Wine prefix noprefix/ has no system.reg$ # WINEPREFIX=noprefix # render --out none.png
 1 # - # ^pellomir find-game: cannot write to standard output: No space left on device$ # WINEPREFIX=prefix # find-game >/dev/full
 1 # - # ^pellomir render: cannot write to standard output: No space left on device$ # # render --game-dir game "${scene[@]}" --out full.png >/dev/full
 1 # - # ^pellomir: cannot write to standard output: No space left on device$ # # --version >/dev/full
 1 # - # ^pellomir make-sample: cannot write to standard output # # make-sample game2 >/dev/full
 0 # ^Sample game written to -dashed$ # - # # make-sample -- -dashed
-1 # - # ^cannot create the folder script.txt: Not a directory$ # # make-sample script.txt
+1 # - # ^pellomir make-sample: game is not empty: the sample game would replace files in it \(--force writes it anyway\)$ # # make-sample game
+0 # ^Sample game written to game$ # - # # make-sample game --force
+1 # - # ^pellomir render: --bg's X: 'y1' is not a valid integer value$ # # render --game-dir game --bg bg,100,y1,2 --out none.png
+1 # - # ^pellomir render: --dialogue's IMAGE: '5a' is not a valid integer value$ # # render --game-dir game --dialogue 2,5a,A,B --out none.png
+1 # - # ^pellomir storyboard: /dev/full is not a folder$ # # storyboard script.txt --game-dir game --out /dev/full
+1 # - # ^pellomir storyboard: - has no scene command \(bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT\): it is empty$ # # storyboard - --game-dir game --out sb-none
+1 # - # ^pellomir check: cannot write to standard output: No space left on device$ # # check bad.txt --game-dir game >/dev/full
+0 # - # ^2 lines, 0 errors, 0 warnings \(Shift-JIS\)$ # # check script.txt --game-dir game --encoding Shift_JIS
+0 # - # ^2 lines, 0 errors, 0 warnings \(Shift-JIS\)$ # # check script.txt --game-dir game --encoding CP932
+0 # - # ^2 lines, 0 errors, 0 warnings \(UTF-8\)$ # # check script.txt --game-dir game --encoding utf-8
+2 # - # ^pellomir check: --encoding is sjis or utf8 # # check script.txt --game-dir game --encoding latin1
+2 # - # ^pellomir check: --column-unit is byte or char # # check script.txt --game-dir game --column-unit utf16
+1 # - # ^pellomir make-sample: cannot create the folder script.txt: Not a directory$ # # make-sample script.txt
 EOF
 )
 

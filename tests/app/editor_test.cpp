@@ -38,6 +38,7 @@
 #include "app/editor/ErrorBox.h"
 #include "app/cli/RenderCommand.h"
 #include "app/editor/UMain.h"
+#include "app/editor/WindowStyle.h"
 #include "formats/D2m.h"
 #include "formats/D2mOverview.h"
 #include "formats/Dtx.h"
@@ -204,6 +205,19 @@ TEST_F(EditorTest, StartsWithEveryControlInPlaceAndNothingChosen)
     for (const QLabel* label : window.findChildren<QLabel*>())
         EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
             << label->objectName().toStdString();
+}
+
+// The program's picture reaches the window the window manager shows: the icon is the 256-pixel
+// PNG the program carries, not an empty one.
+TEST_F(EditorTest, TheWindowShowsTheProgramsIcon)
+{
+    UseWindowIcon();
+    Editor editor(Game());
+    ASSERT_NE(editor.Window().windowHandle(), nullptr);
+    const QIcon icon = editor.Window().windowHandle()->icon();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.pellomir.pellomir");
 }
 
 TEST_F(EditorTest, MapChoiceCentresTheViewAndF5WritesTheCommand)

@@ -33,7 +33,8 @@ WINEPREFIX="$work/empty" timeout 60 "$pellomir" render --bg bg,100,4800,1920 --o
   </dev/null >/dev/null 2>"$work/err"
 status=$?
 [ $status -eq 1 ] || fail "render without a game: status $status"
-grep -q 'names no existing game folder; give it with --game-dir DIR' "$work/err" || fail "message: $(cat "$work/err")"
+grep -q '^pellomir render: the Wine registry names no existing game folder; give it with --game-dir DIR: ' "$work/err" ||
+  fail "message: $(cat "$work/err")"
 [ -e "$work/none.png" ] && fail "render without a game wrote a picture"
 WINEPREFIX="$work/empty" timeout 60 "$pellomir" find-game >/dev/null 2>&1 && fail "find-game found a game in an empty prefix"
 
@@ -58,7 +59,7 @@ while IFS='|' read -r environment verbose message; do
   env -u WINEPREFIX "$environment" timeout 60 "$pellomir" find-game $verbose >"$work/out" 2>"$work/err"
   status=$?
   [ $status -eq 1 ] && [ ! -s "$work/out" ] || fail "find-game $environment: status $status, stdout $(cat "$work/out")"
-  [ "$(tail -n 1 "$work/err")" = "the Wine registry names no existing game folder; give it with --game-dir DIR: $message" ] ||
+  [ "$(tail -n 1 "$work/err")" = "pellomir find-game: the Wine registry names no existing game folder: $message (the other commands take the folder with --game-dir DIR or \$PELLOMIR_GAME_DIR)" ] ||
     fail "find-game $environment $verbose said: $(cat "$work/err")"
   if [ -n "$verbose" ]; then
     head -n 1 "$work/err" | grep -q '^Wine prefix: ' || fail "find-game --verbose did not name the prefix: $(cat "$work/err")"
@@ -71,6 +72,50 @@ HOME=$work/home|--verbose|the Wine prefix $work/home/.wine/ has no system.reg
 WINEPREFIX=$work/nolink||in the Wine prefix $work/nolink/ $where, but drive C: has no link $work/nolink/dosdevices/c:
 WINEPREFIX=$work/moved|--verbose|in the Wine prefix $work/moved/ $where, which is ${moved}ゲーム/オルラヴェイン/, a folder that does not exist ($moved holds no folder ゲーム)
 CASES
+
+# A player's home without $WINEPREFIX: ~/.wine without the game, Steam (its usual link too) whose
+# library list names a second library that holds the game in a compatibility prefix, after one
+# that cannot be read, and a Lutris prefix that holds it too but comes later.
+home="$work/player"
+steam="$home/.local/share/Steam"
+mkdir -p "$home/.wine" "$home/.steam" "$steam/steamapps/compatdata/10/pfx" "$home/lib2/steamapps/compatdata/2981820/pfx/dosdevices" \
+  "$home/lib2/steamapps/compatdata/2981820/pfx/drive_c/ゲーム" "$home/Games/orlavane/dosdevices"
+ln -s "$steam" "$home/.steam/steam"
+ln -s system.reg "$steam/steamapps/compatdata/10/pfx/system.reg"
+pfx="$home/lib2/steamapps/compatdata/2981820/pfx"
+cp "$fixture" "$pfx/system.reg"
+ln -s ../drive_c "$pfx/dosdevices/c:"
+cp -r "$work/drive_c/ゲーム/オルラヴェイン" "$pfx/drive_c/ゲーム/"
+cp "$fixture" "$home/Games/orlavane/system.reg"
+ln -s "$work/drive_c" "$home/Games/orlavane/dosdevices/c:"
+printf '"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"%s"\n\t}\n\t"1"\n\t{\n\t\t"path"\t\t"%s"\n\t}\n}\n' \
+  "$steam" "$home/lib2" >"$steam/steamapps/libraryfolders.vdf"
+inSteam="$(realpath "$pfx/drive_c")/ゲーム/オルラヴェイン/"
+out=$(env -u WINEPREFIX HOME="$home" timeout 60 "$pellomir" find-game --verbose 2>"$work/err")
+[ "$out" = "$inSteam" ] || fail "find-game in a Steam library's prefix printed '$out': $(cat "$work/err")"
+grep '^Wine prefix: ' "$work/err" >"$work/read"
+printf '%s\n' "Wine prefix: $home/.wine/ (~/.wine)" \
+  "Wine prefix: $home/.steam/steam/steamapps/compatdata/10/pfx/ (Steam library $home/.steam/steam/, app 10)" \
+  "Wine prefix: $pfx/ (Steam library $home/lib2/, app 2981820)" >"$work/want"
+diff "$work/want" "$work/read" >/dev/null || fail "find-game --verbose read these prefixes: $(cat "$work/err")"
+grep -qxF "Steam library list: $home/.steam/steam/steamapps/libraryfolders.vdf: 2 libraries ($steam/, $home/lib2/)" "$work/err" ||
+  fail "find-game --verbose did not tell the library list: $(cat "$work/err")"
+grep -qxF "no game folder here: cannot read $home/.steam/steam/steamapps/compatdata/10/pfx/system.reg: Too many levels of symbolic links" \
+  "$work/err" || fail "find-game --verbose did not tell what the unreadable prefix gave: $(cat "$work/err")"
+# The window starts on that folder by itself (a question would wait until the timeout).
+env -u WINEPREFIX HOME="$home" PELLOMIR_QUIT_WHEN_SHOWN=1 timeout 60 "$pellomir" </dev/null >"$work/out" 2>"$work/err" ||
+  fail "the window on a Steam library's game did not come up by itself: $(cat "$work/err")"
+grep -q '^shown ' "$work/out" || fail "the window on a Steam library's game was not shown"
+# A damaged library list loses the second library: the Lutris prefix is next.
+printf '"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"%s' "$steam" >"$steam/steamapps/libraryfolders.vdf"
+out=$(env -u WINEPREFIX HOME="$home" timeout 60 "$pellomir" find-game --verbose 2>"$work/err")
+[ "$out" = "$game" ] || fail "find-game past a damaged library list printed '$out': $(cat "$work/err")"
+grep -qF "libraryfolders.vdf: line 5: a string that is never closed; read before that: no library" "$work/err" ||
+  fail "find-game --verbose did not tell the damaged list: $(cat "$work/err")"
+# $WINEPREFIX, when set, is the only prefix read.
+WINEPREFIX="$work/empty" HOME="$home" timeout 60 "$pellomir" find-game --verbose >/dev/null 2>"$work/err" &&
+  fail "find-game read other prefixes than \$WINEPREFIX's"
+[ "$(grep -c '^Wine prefix: ' "$work/err")" -eq 1 ] || fail "find-game with \$WINEPREFIX read: $(cat "$work/err")"
 
 # The window with --game-dir asks nobody, whatever the registry says: it shows itself and, told to,
 # quits once painted (a question would wait until the timeout).

@@ -114,14 +114,16 @@ TEST_F(RenderTest, BadScenesRaiseAndWriteNothing)
         std::optional<std::string> bg, dialogue;
         const char* message;  // empty: any clear message
     } cases[] = {
-        {"bg,abc,1,2", std::nullopt, "'abc' is not a valid integer value"},
+        {"bg,abc,1,2", std::nullopt, "--bg's MAP: 'abc' is not a valid integer value"},
+        {"bg,100,1,2y", std::nullopt, "--bg's Y: '2y' is not a valid integer value"},
         {"bg,4242,1,2", std::nullopt, ""},
         {"bg,100,1", std::nullopt, ""},
         {std::nullopt, "5,0,A,B", ""},      // no character 5
         {std::nullopt, "2,999,A,B", ""},    // image outside the archive
         {std::nullopt, "2,-1,A,B", ""},
         {std::nullopt, "16,2,A,B", ""},     // no NPC with id 2
-        {std::nullopt, "x,0,A,B", "'x' is not a valid integer value"},
+        {std::nullopt, "x,0,A,B", "--dialogue's CHARA: 'x' is not a valid integer value"},
+        {std::nullopt, "2,,A,B", "--dialogue's IMAGE: '' is not a valid integer value"},
     };
     for (const Case& c : cases) {
         const std::string out = Out("bad.png");

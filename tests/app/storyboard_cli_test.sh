@@ -51,8 +51,8 @@ fail() {
 }
 
 # A file that cannot be read or written gives the system's reason.
-expect 1 -- "^cannot read $work: Is a directory$" -- storyboard "$work" --game-dir "$work/game" --out "$work/sb"
-expect 1 -- "^cannot write $work/no/x.png: No such file or directory$" -- \
+expect 1 -- "^pellomir storyboard: cannot read $work: Is a directory$" -- storyboard "$work" --game-dir "$work/game" --out "$work/sb"
+expect 1 -- "^pellomir render: cannot write $work/no/x.png: No such file or directory$" -- \
   render --game-dir "$work/game" --bg bg,100,4800,1920 --out "$work/no/x.png"
 
 # A rerun removes the pictures of the earlier run that it did not make (line 3 fails now), and
@@ -102,7 +102,7 @@ kill -INT "$run"
 wait "$run"
 status=$?
 [ "$status" -eq 130 ] || fail "interrupted run: status $status"
-grep -Eq "^interrupted by SIGINT: [0-9]+ of 400 scenes written to $work/long/; no contact sheet written$" "$work/err" ||
+grep -Eq "^pellomir storyboard: interrupted by SIGINT: [0-9]+ of 400 scenes written to $work/long/; no contact sheet written$" "$work/err" ||
   fail "interrupted run: message"
 [ -z "$(find "$work/long" -name '.*')" ] || fail "temporary files left: $(find "$work/long" -name '.*')"
 [ -e "$work/long/index.html" ] && fail "an interrupted run wrote a sheet"

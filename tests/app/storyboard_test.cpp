@@ -374,8 +374,9 @@ TEST_F(StoryboardTest, RunsThatCannotBeMadeLeaveNoSheet)
               "cannot read " + scratch_.Path() + ": Is a directory");
     EXPECT_EQ(run({.script = script, .gameDir = scratch_.Path() + "no-game", .outFolder = Out()}),
               "the game folder " + scratch_.Path() + "no-game does not exist");
-    EXPECT_EQ(run({.script = script, .gameDir = sample_->Path(), .outFolder = aFile}),
-              "cannot create the folder " + aFile + ": File exists");
+    EXPECT_EQ(run({.script = script, .gameDir = sample_->Path(), .outFolder = aFile}), aFile + " is not a folder");
+    EXPECT_EQ(run({.script = script, .gameDir = sample_->Path(), .outFolder = aFile + "/below"}),
+              "cannot create the folder " + aFile + "/below: Not a directory");
     EXPECT_FALSE(fs::exists(Out()));
 
     // A picture that cannot be written ends the run: no sheet, no temporary file left.
@@ -478,9 +479,9 @@ TEST_F(StoryboardTest, StandardInputIsReadOnce)
         {.script = "-", .gameDir = sample_->Path(), .outFolder = Out(), .progress = true, .workers = 2}, messages);
     EXPECT_EQ(result.scenes, 18);
     EXPECT_EQ(result.failed, 1);
-    EXPECT_NE(messages.str().find("(standard input):41: character number 5 is not one of"), std::string::npos)
+    EXPECT_NE(messages.str().find("-:41: character number 5 is not one of"), std::string::npos)
         << messages.str();
-    EXPECT_NE(ReadText(Out() + "index.html").find("Storyboard: (standard input)"), std::string::npos);
+    EXPECT_NE(ReadText(Out() + "index.html").find("Storyboard: -"), std::string::npos);
 }
 
 // The progress counts toward the scenes the run ends with, not those it would make if no line

@@ -1,0 +1,32 @@
+// The Wine prefixes in which a Linux player may have the game, in the order the game folder is
+// looked for when $WINEPREFIX is not set:
+//
+//   ~/.wine
+//   STEAM/steamapps/compatdata/APP/pfx          each Steam library's compatibility prefixes, by
+//                                               app number; the libraries are each installation's
+//                                               own folder, then those of its libraryfolders.vdf
+//   ~/Games/*                                   Lutris
+//   ~/.local/share/bottles/bottles/*            Bottles, then its Flatpak's folder
+//
+// Steam installs in ~/.steam/steam, ~/.local/share/Steam or its Flatpak's folder; a folder
+// reached twice (~/.steam/steam is usually a link) is visited once.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pellomir {
+
+struct WinePrefixPlace {
+    std::string folder;  // ending in '/'
+    std::string source;  // for a person: "~/.wine", "Steam library /mnt/games/, app 1234", "Lutris", ...
+};
+
+// Calls `visit` with each prefix in turn until it returns true. What the Steam library lists
+// gave (the libraries, or why a list could not be read) goes to `notes` when the visit reaches
+// it, so notes and what `visit` adds to the same vector stay in order. `home` ends in '/'.
+void VisitWinePrefixes(const std::string& home, std::vector<std::string>& notes,
+                       const std::function<bool(const WinePrefixPlace&)>& visit);
+
+}  // namespace pellomir
