@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPen>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSettings>
@@ -143,6 +144,9 @@ public:
     {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
+        // The style's background (hover and the like); the selection is drawn here, behind the
+        // text and around the picture.
+        cell.state &= ~QStyle::State_Selected;
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
@@ -151,21 +155,30 @@ public:
         const QRect box(option.rect.left() + (option.rect.width() - height) / 2, option.rect.top() + kMargin, height,
                         height);
         const QImage picture = index.data(Qt::DecorationRole).value<QImage>();
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         if (!picture.isNull()) {
             QRect target(QPoint(), picture.size());
             target.moveCenter(box.center());
             target.moveBottom(box.bottom());
             painter->drawImage(target.topLeft(), picture);
+            // The chosen portrait framed in the selection colour, to be found at a glance.
+            if (selected) {
+                painter->setPen(QPen(option.palette.color(group, QPalette::Highlight), 2));
+                painter->drawRect(target.adjusted(-1, -1, 0, 0));
+            }
         }
 
         const QRect textBox(option.rect.left() + kMargin, box.bottom() + 1 + kMargin,
                             option.rect.width() - 2 * kMargin, option.fontMetrics.height());
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        const QString text = option.fontMetrics.elidedText(cell.text, Qt::ElideRight, textBox.width());
+        if (selected) {
+            QRect behind = option.fontMetrics.boundingRect(textBox, Qt::AlignHCenter | Qt::AlignVCenter, text);
+            painter->fillRect(behind.adjusted(-2, 0, 2, 0), option.palette.brush(group, QPalette::Highlight));
+        }
         painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(option.font);
-        painter->drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(cell.text, Qt::ElideRight, textBox.width()));
+        painter->drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter, text);
 
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
@@ -303,7 +316,7 @@ PortraitWindow::PortraitWindow(EditorScene& scene, const SlotGuard& guard, std::
     size_->setPageStep(4 * kHeightStep);
     size_->setTickInterval(2 * kHeightStep);
     size_->setTickPosition(QSlider::TicksBelow);
-    size_->setMaximumWidth(240);
+    size_->setFixedWidth(200);
     size_->setToolTip(QStringLiteral("The pictures' height (Ctrl+wheel over the portraits)"));
     sizeLabel->setBuddy(size_);
     filterLabel_ = new QLabel(QStringLiteral("Filter:"), this);
@@ -331,12 +344,14 @@ PortraitWindow::PortraitWindow(EditorScene& scene, const SlotGuard& guard, std::
     grid_->setModel(shown_);
     grid_->setItemDelegate(new PortraitCellDelegate(*pictures_, grid_));
 
+    // The slider keeps its width; the filter box (NPC entry only) takes the rest.
     auto* bar = new QHBoxLayout;
     bar->addWidget(sizeLabel);
-    bar->addWidget(size_, 1);
+    bar->addWidget(size_);
     bar->addSpacing(12);
     bar->addWidget(filterLabel_);
     bar->addWidget(filter_, 1);
+    bar->addStretch(0);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(grid_, 1);
@@ -359,19 +374,20 @@ PortraitWindow::PortraitWindow(EditorScene& scene, const SlotGuard& guard, std::
         addAction(action);
     }
 
-    grid->typedNumber = [this](int number) { SelectByNumber(number); };
-    grid->typedText = [this](const QString& text) { TypeIntoFilter(text); };
-    grid->confirmed = [this] { showEditor_(); };
+    grid->typedNumber = [this](int number) { guard_([&] { SelectByNumber(number); }); };
+    grid->typedText = [this](const QString& text) { guard_([&] { TypeIntoFilter(text); }); };
+    grid->confirmed = [this] { guard_([this] { showEditor_(); }); };
     grid->zoomed = [this](int notches) { size_->setValue(size_->value() + notches * kHeightStep); };
-    connect(grid_, &QListView::doubleClicked, this, [this] { showEditor_(); });
+    connect(grid_, &QListView::doubleClicked, this, [this] { guard_([this] { showEditor_(); }); });
     // A click on the cell already chosen (chosen in the image list, not drawn yet) draws it.
     connect(grid_, &QListView::clicked, this, [this](const QModelIndex& cell) {
         if (RowOf(cell) == scene_.ImageIndex()) guard_([this] { scene_.Redraw(); });
     });
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ChooseSelected(); });
-    connect(filter_, &QLineEdit::textChanged, this, &PortraitWindow::Filter);
+    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) { guard_([&] { Filter(text); }); });
     filter_->installEventFilter(this);
-    connect(size_, &QSlider::valueChanged, this, &PortraitWindow::HeightChanged);
+    grid_->viewport()->installEventFilter(this);
+    connect(size_, &QSlider::valueChanged, this, [this](int height) { guard_([&] { HeightChanged(height); }); });
     connect(pictures_, &PortraitPictures::Made, model_, &PortraitGridModel::PictureMade);
 
     askTimer_->setSingleShot(true);
@@ -385,8 +401,8 @@ PortraitWindow::PortraitWindow(EditorScene& scene, const SlotGuard& guard, std::
     });
     connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, askTimer_, qOverload<>(&QTimer::start));
 
-    connect(&scene_, &EditorScene::CharacterChanged, this, &PortraitWindow::Refill);
-    connect(&scene_, &EditorScene::ImageChanged, this, &PortraitWindow::ShowChoice);
+    connect(&scene_, &EditorScene::CharacterChanged, this, [this] { guard_([this] { Refill(); }); });
+    connect(&scene_, &EditorScene::ImageChanged, this, [this] { guard_([this] { ShowChoice(); }); });
 
     const QSettings settings;
     const int height = std::clamp(settings.value(kHeightKey, kDefaultHeight).toInt(), kLeastHeight, kMostHeight);
@@ -414,7 +430,7 @@ PortraitWindow::~PortraitWindow()
 
 bool PortraitWindow::MakingPictures() const
 {
-    return askTimer_->isActive() || pictures_->Making();
+    return (isVisible() && !painted_) || askTimer_->isActive() || pictures_->Making();
 }
 
 int PortraitWindow::PictureHeight() const
@@ -547,6 +563,11 @@ void PortraitWindow::LeaveFilter()
 
 bool PortraitWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The first paint of the grid comes before any picture is made: the window shows at once.
+    if (watched == grid_->viewport() && event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        askTimer_->start();
+    }
     if (watched == filter_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_PageDown) {
@@ -563,6 +584,7 @@ void PortraitWindow::AskForPictures()
         pictures_->Want({}, {});
         return;
     }
+    if (!painted_) return;
     const int count = shown_->rowCount();
     const QRect area = grid_->viewport()->rect();
     std::vector<const TDtxImage*> inView;
@@ -597,6 +619,7 @@ void PortraitWindow::showEvent(QShowEvent* event)
 void PortraitWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    painted_ = false;
     RememberPlace();
     pictures_->Want({}, {});
 }

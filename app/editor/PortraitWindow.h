@@ -48,7 +48,7 @@ public:
     int PictureHeight() const;
     void SetPictureHeight(int height);
 
-    // Whether pictures of cells are still to be made.
+    // Whether pictures of cells are still to be made (or the grid still to be painted first).
     bool MakingPictures() const;
 
     QListView& Grid() const { return *grid_; }
@@ -93,6 +93,7 @@ private:
     // Set while the grid is moved to follow the scene, so that only a person's choice chooses.
     bool following_ = false;
     bool placeRemembered_ = false;
+    bool painted_ = false;  // the grid painted since the window was shown
 };
 
 }  // namespace pellomir
