@@ -2,6 +2,7 @@
 // wildcard and sort their names without regard to letter case, and subfolders are found the same way.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,19 @@ std::string FindSubfolder(const std::string& folder, const std::string& name);
 // A regular file, or a symlink to one; a directory is not a file.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+
+// What tells one state of a file from another without reading it: the file it is (device and
+// inode, after symbolic links), its size and the time it was last written. A file that is missing
+// or cannot be examined has the stamp of all zeros.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp FileStampOf(const std::string& path);
 
 // The wildcard test used by ListDirectory.
 bool MatchesWildcard(std::string_view name, std::string_view pattern);

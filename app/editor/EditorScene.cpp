@@ -7,11 +7,13 @@
 #include "app/scene/ErrorMessage.h"
 #include "app/scene/Preview.h"
 #include "app/scene/SceneInputs.h"
+#include "app/scene/ScriptCheck.h"
 #include "app/scene/ScriptReader.h"
 #include "formats/D2m.h"
 #include "formats/D2mGeometry.h"
 #include "formats/D2mOverview.h"
 #include "formats/Dtx.h"
+#include "platform/Cp932.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
 #include "scenario/Characters.h"
@@ -31,8 +33,18 @@ constexpr std::chrono::milliseconds kBurstPause{1000};
 const char* StepName(int kind)
 {
     static const char* const names[] = {"Map choice", "View move", "Character choice", "Image choice",
-                                        "Name",       "Text",      "Paste"};
+                                        "Name",       "Text",      "Paste",            "Script line"};
     return names[kind];
+}
+
+// Two failures of one redraw, the first one's message first.
+std::string JoinedMessages(const std::exception_ptr& first, const std::exception& second)
+{
+    try {
+        std::rethrow_exception(first);
+    } catch (const std::exception& error) {
+        return MessageOf(error) + "\n" + MessageOf(second);
+    }
 }
 
 }  // namespace
@@ -79,8 +91,9 @@ private:
     bool done_ = true;
 };
 
-EditorScene::EditorScene(Scenario& scenario, QObject* parent)
-    : QObject(parent), scenario_(scenario), surface_(kPreviewWidth, kPreviewHeight)
+EditorScene::EditorScene(Scenario& scenario, const std::string& gamePath, QObject* parent)
+    : QObject(parent), scenario_(scenario), maps_(std::make_shared<SceneMaps>(gamePath, kScriptKeptMaps)),
+      surface_(kPreviewWidth, kPreviewHeight)
 {
     state_.FMap = std::make_shared<TD2m>();
     state_.images = std::make_shared<ImageItems>();
@@ -92,10 +105,14 @@ EditorScene::EditorScene(Scenario& scenario, QObject* parent)
 
 EditorScene::~EditorScene() = default;
 
-void EditorScene::SetMapFiles(std::string gamePath, std::vector<std::string> names)
+const std::vector<std::string>& EditorScene::MapFiles() const
 {
-    gamePath_ = std::move(gamePath);
-    mapFiles_ = std::move(names);
+    return maps_->Listed();
+}
+
+const std::string& EditorScene::GamePath() const
+{
+    return maps_->GameDir();
 }
 
 void EditorScene::SetOverviewSize(int32_t width, int32_t height)
@@ -110,13 +127,26 @@ EditorScene::State EditorScene::Capture() const
 {
     State state = state_;
     // A choice that failed to load is no step of its own: undo comes back to the map shown.
-    if (!MapShown()) state.mapIndex = state.loadedMapIndex;
+    if (!ChosenMapLoaded()) state.mapIndex = state.loadedMapIndex;
     return state;
+}
+
+template <typename Change>
+void EditorScene::Edit(StepKind kind, ViewMove how, Change&& change)
+{
+    const State before = Capture();
+    try {
+        change();
+    } catch (...) {
+        Record(before, kind, how);
+        throw;
+    }
+    Record(before, kind, how);
 }
 
 void EditorScene::Record(const State& before, StepKind kind, ViewMove how)
 {
-    if (groups_ > 0) return;
+    if (groups_ > 0 || restoring_) return;
     State after = Capture();
     if (after == before) return;
 
@@ -139,11 +169,12 @@ void EditorScene::EndStep()
     open_.reset();
 }
 
-EditorScene::StepGroup::StepGroup(EditorScene& scene) : scene_(scene)
+EditorScene::StepGroup::StepGroup(EditorScene& scene, GroupKind kind) : scene_(scene)
 {
     if (scene_.groups_++ > 0) return;
     scene_.EndStep();
     scene_.groupBefore_ = scene_.Capture();
+    scene_.groupKind_ = kind == GroupKind::Paste ? StepKind::Paste : StepKind::ScriptLine;
 }
 
 EditorScene::StepGroup::~StepGroup()
@@ -151,13 +182,14 @@ EditorScene::StepGroup::~StepGroup()
     if (--scene_.groups_ > 0) return;
     const State before = std::move(*scene_.groupBefore_);
     scene_.groupBefore_.reset();
-    scene_.Record(before, StepKind::Script);
+    scene_.Record(before, scene_.groupKind_);
 }
 
 // Sets the scene to a state of the undo stack, telling the controls what changed.
 void EditorScene::Restore(const State& state)
 {
     const State old = std::exchange(state_, state);
+    restoring_ = true;
     if (old.mapIndex != state_.mapIndex || old.loadedMapIndex != state_.loadedMapIndex || old.FMap != state_.FMap)
         emit MapChanged();
     if (old.FViewX != state_.FViewX || old.FViewY != state_.FViewY || old.rangeX != state_.rangeX
@@ -169,12 +201,13 @@ void EditorScene::Restore(const State& state)
     if (old.text != state_.text) emit TextChanged();
     if (old.background != state_.background || old.dialogue != state_.dialogue) emit CommandsChanged();
     RedrawRestored();
+    restoring_ = false;
 }
 
 void EditorScene::RedrawRestored()
 {
     try {
-        Compose();
+        DrawScene();
     } catch (...) {
         // Raised once the undo stack has finished its move (it must not be left half-way).
         restoreFailure_ = std::current_exception();
@@ -197,33 +230,40 @@ void EditorScene::Redo()
 
 // ---- the map and the view ----
 
-std::shared_ptr<const TD2m> EditorScene::OpenMapItem(int index) const
+EditorScene::OpenedMap EditorScene::OpenListedMap(int index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= mapFiles_.size()) throw Error(Format(messages::ListIndex, index));
-    auto map = std::make_shared<TD2m>();
-    map->Open(MapFilePath(gamePath_, mapFiles_[static_cast<size_t>(index)]));
-    return map;
+    const std::vector<std::string>& names = MapFiles();
+    if (index < 0 || static_cast<size_t>(index) >= names.size()) throw Error(Format(messages::ListIndex, index));
+    OpenedMap opened;
+    opened.map = maps_->Load(names[static_cast<size_t>(index)]);
+    opened.overview = std::make_shared<const TD2mOverview>(DrawOverview(*opened.map, overviewWidth_, overviewHeight_));
+    return opened;
 }
 
 void EditorScene::ChooseMap(int index)
 {
     if (index < 0) return;
-    const State before = Capture();
-    if (state_.mapIndex != index) {
-        // The list keeps the choice, also when its map fails to load.
-        state_.mapIndex = index;
-        emit MapChanged();
-    }
-    ShowLoadedMap(index, OpenMapItem(index));
-    Record(before, StepKind::Map);
+    Edit(StepKind::Map, ViewMove::Other, [&] {
+        if (state_.mapIndex != index) {
+            // The list keeps the choice, also when its map fails to load.
+            state_.mapIndex = index;
+            emit MapChanged();
+        }
+        SetLoadedMap(index, OpenListedMap(index));
+    });
 }
 
-void EditorScene::ShowLoadedMap(int index, std::shared_ptr<const TD2m> map)
+void EditorScene::ReopenChosenMap()
+{
+    Edit(StepKind::Map, ViewMove::Other, [&] { SetLoadedMap(state_.mapIndex, OpenListedMap(state_.mapIndex)); });
+}
+
+void EditorScene::SetLoadedMap(int index, OpenedMap map)
 {
     state_.mapIndex = index;
     state_.loadedMapIndex = index;
-    state_.overview = std::make_shared<const TD2mOverview>(DrawOverview(*map, overviewWidth_, overviewHeight_));
-    state_.FMap = std::move(map);
+    state_.overview = std::move(map.overview);
+    state_.FMap = std::move(map.map);
     emit MapChanged();
     const d2m::Point range = d2m::ViewRange(state_.FMap->Width, state_.FMap->Height);
     state_.FViewX = range.x / 2;
@@ -247,14 +287,14 @@ void EditorScene::SetViewRange(int32_t rangeX, int32_t rangeY)
 
 void EditorScene::SetView(int32_t x, int32_t y, ViewMove how)
 {
-    const State before = Capture();
     x = std::clamp(x, 0, state_.rangeX);
     y = std::clamp(y, 0, state_.rangeY);
     if (x == state_.FViewX && y == state_.FViewY) return;
-    state_.FViewX = x;
-    state_.FViewY = y;
-    emit ViewChanged();
-    Record(before, StepKind::View, how);
+    Edit(StepKind::View, how, [&] {
+        state_.FViewX = x;
+        state_.FViewY = y;
+        emit ViewChanged();
+    });
 }
 
 // ---- the dialogue inputs ----
@@ -278,52 +318,72 @@ void FillImages(int index, Scenario& scenario, ImageItems& items)
     }
 }
 
+// The NPC list a dialogue line needs: an item for every line of the table, the line's own NPC
+// with the portrait the line draws. A line of the table that the picker cannot make an item of
+// (a damaged line elsewhere) is listed as the table holds it, without a portrait: the line is
+// looked up alone, as render and check look it up, and one bad line elsewhere does not fail it.
+void FillNpcItemsFor(const DialogueStepInput& input, Scenario& scenario, ImageItems& items)
+{
+    const StringList& table = scenario.NpcDefs();
+    for (int32_t line = 0; line < table.Count(); ++line) {
+        ImageItem item;
+        try {
+            NpcPickerItem picked = scenario.NpcItem(line);
+            item = {std::move(picked.text), picked.image};
+        } catch (const std::exception&) {
+            item = {Cp932ToUtf8(table.Strings(line)), nullptr};
+        }
+        if (line == input.imageItemIndex) item.image = input.image;
+        items.push_back(std::move(item));
+    }
+}
+
 }  // namespace
 
 void EditorScene::ChooseCharacter(int index)
 {
-    const State before = Capture();
     auto items = std::make_shared<ImageItems>();
-    const auto done = [&] {
-        state_.charaIndex = index;
-        state_.images = std::move(items);
-        state_.imageIndex = -1;
-        emit CharacterChanged();
-        Record(before, StepKind::Character);
-    };
-    try {
-        FillImages(index, scenario_, *items);
-    } catch (...) {
+    Edit(StepKind::Character, ViewMove::Other, [&] {
+        const auto done = [&] {
+            state_.charaIndex = index;
+            state_.images = std::move(items);
+            state_.imageIndex = -1;
+            emit CharacterChanged();
+        };
+        try {
+            FillImages(index, scenario_, *items);
+        } catch (...) {
+            done();
+            throw;
+        }
         done();
-        throw;
-    }
-    done();
+    });
 }
 
 // One part of the dialogue inputs changes: its signal, and a step.
 template <typename T>
-void EditorScene::Change(T State::*part, const T& value, void (EditorScene::*changed)(), StepKind kind)
+void EditorScene::SetPart(T State::*part, const T& value, void (EditorScene::*changed)(), StepKind kind)
 {
     if (state_.*part == value) return;
-    const State before = Capture();
-    state_.*part = value;
-    emit(this->*changed)();
-    Record(before, kind);
+    Edit(kind, ViewMove::Other, [&] {
+        state_.*part = value;
+        emit(this->*changed)();
+    });
 }
 
 void EditorScene::ChooseImage(int index)
 {
-    Change(&State::imageIndex, index, &EditorScene::ImageChanged, StepKind::Image);
+    SetPart(&State::imageIndex, index, &EditorScene::ImageChanged, StepKind::Image);
 }
 
 void EditorScene::SetName(const std::string& name)
 {
-    Change(&State::name, name, &EditorScene::NameChanged, StepKind::Name);
+    SetPart(&State::name, name, &EditorScene::NameChanged, StepKind::Name);
 }
 
 void EditorScene::SetText(const std::string& text)
 {
-    Change(&State::text, text, &EditorScene::TextChanged, StepKind::Text);
+    SetPart(&State::text, text, &EditorScene::TextChanged, StepKind::Text);
 }
 
 // ---- the redraw ----
@@ -331,12 +391,12 @@ void EditorScene::SetText(const std::string& text)
 void EditorScene::Redraw()
 {
     EndStep();
-    Compose();
+    DrawScene();
 }
 
 void EditorScene::RedrawWhileMoving()
 {
-    Compose();
+    DrawScene();
 }
 
 void EditorScene::SetCommands(const std::string& background, const std::string& dialogue)
@@ -351,12 +411,15 @@ void EditorScene::SetCommands(const std::string& background, const std::string& 
 // is opened again first: loaded, it is centred as a choice centres it; failing again, the map
 // step draws nothing and leaves the background command, the dialogue step runs, and the message
 // is raised at the end. Never is the previous map drawn under the chosen item's number.
-void EditorScene::Compose()
+// A step that raises ends the drawing: the steps finished before it stay drawn and known (their
+// commands are the ones the overview outlines and a saved picture carries), the failed step's
+// command keeps its former text and counts as not shown.
+void EditorScene::DrawScene()
 {
     std::exception_ptr mapFailure;
-    if (state_.mapIndex >= 0 && !MapShown()) {
+    if (state_.mapIndex >= 0 && !ChosenMapLoaded()) {
         try {
-            ShowLoadedMap(state_.mapIndex, OpenMapItem(state_.mapIndex));
+            ReopenChosenMap();
         } catch (...) {
             mapFailure = std::current_exception();
         }
@@ -364,10 +427,10 @@ void EditorScene::Compose()
 
     PreviewCommands commands{state_.background, state_.dialogue};
     MapStepInput map;
-    const bool drawsMap = MapShown();
+    const bool drawsMap = ChosenMapLoaded();
     if (drawsMap) {
         map.map = state_.FMap.get();
-        map.mapItemText = mapFiles_[static_cast<size_t>(state_.mapIndex)];
+        map.mapItemText = MapFiles()[static_cast<size_t>(state_.mapIndex)];
         map.viewX = state_.FViewX;
         map.viewY = state_.FViewY;
     }
@@ -381,27 +444,31 @@ void EditorScene::Compose()
         dialogue.text = state_.text;
     }
 
+    bool mapDrawn = false;
+    bool dialogueDrawn = false;
     // What was drawn and written before an exception stays and is shown.
-    const auto show = [&](bool whole) {
+    const auto show = [&] {
         SetCommands(commands.background, commands.dialogue);
-        shownBackground_ = whole && drawsMap ? commands.background : std::string();
-        shownDialogue_ = whole && drawsDialogue ? commands.dialogue : std::string();
+        shownBackground_ = mapDrawn ? commands.background : std::string();
+        shownDialogue_ = dialogueDrawn ? commands.dialogue : std::string();
         emit Redrawn();
     };
     try {
-        ComposePreview(surface_, drawsMap ? &map : nullptr, drawsDialogue ? &dialogue : nullptr, scenario_, commands);
-    } catch (const std::exception& error) {
-        show(false);
-        if (!mapFailure) throw;
-        std::string message;
-        try {
-            std::rethrow_exception(mapFailure);
-        } catch (const std::exception& first) {
-            message = MessageOf(first);
+        ClearPreview(surface_);
+        if (drawsMap) {
+            MapStep(surface_, map, commands);
+            mapDrawn = true;
         }
-        throw Error(message + "\n" + MessageOf(error));
+        if (drawsDialogue) {
+            DialogueStep(surface_, dialogue, scenario_, commands);
+            dialogueDrawn = true;
+        }
+    } catch (const std::exception& error) {
+        show();
+        if (!mapFailure) throw;
+        throw Error(JoinedMessages(mapFailure, error));
     }
-    show(true);
+    show();
     if (mapFailure) std::rethrow_exception(mapFailure);
 }
 
@@ -410,28 +477,19 @@ void EditorScene::Compose()
 EditorScene::PreparedBackground EditorScene::PrepareBackground(const std::string& line)
 {
     const BackgroundCommandArgs args = ParseBackgroundCommand(line);
+    const std::vector<std::string>& names = MapFiles();
     PreparedBackground prepared;
-    for (size_t i = 0; i < mapFiles_.size() && prepared.index < 0; ++i)
-        if (IsMapNumbered(mapFiles_[i], args.mapNumber)) prepared.index = static_cast<int>(i);
+    for (size_t i = 0; i < names.size() && prepared.index < 0; ++i)
+        if (IsMapNumbered(names[i], args.mapNumber)) prepared.index = static_cast<int>(i);
     if (prepared.index < 0) throw Error(Format("no map numbered %d is in the map list", args.mapNumber));
-    constexpr size_t kRecentMaps = 8;
-    const auto recent = std::find_if(recentMaps_.begin(), recentMaps_.end(),
-                                     [&](const auto& entry) { return entry.first == prepared.index; });
-    if (MapShown() && state_.loadedMapIndex == prepared.index) {
-        prepared.map = state_.FMap;
-    } else if (recent != recentMaps_.end()) {
-        prepared.map = recent->second;
+    const std::shared_ptr<const TD2m> map = maps_->Load(names[static_cast<size_t>(prepared.index)]);
+    if (const std::string outside = ViewOutsideMap(*map, args.viewX, args.viewY); !outside.empty())
+        throw Error(outside);
+    if (ChosenMapLoaded() && state_.loadedMapIndex == prepared.index && state_.FMap == map) {
+        prepared.map = {state_.FMap, state_.overview};
     } else {
-        prepared.map = OpenMapItem(prepared.index);
+        prepared.map = {map, std::make_shared<const TD2mOverview>(DrawOverview(*map, overviewWidth_, overviewHeight_))};
     }
-    if (recent != recentMaps_.end()) recentMaps_.erase(recent);
-    recentMaps_.insert(recentMaps_.begin(), {prepared.index, prepared.map});
-    if (recentMaps_.size() > kRecentMaps) recentMaps_.pop_back();
-
-    const d2m::Point range = d2m::ViewRange(prepared.map->Width, prepared.map->Height);
-    if (args.viewX < 0 || args.viewX > range.x || args.viewY < 0 || args.viewY > range.y)
-        throw Error(Format("the view %d,%d lies outside the map, whose view runs from 0,0 to %d,%d", args.viewX,
-                           args.viewY, range.x, range.y));
     prepared.viewX = args.viewX;
     prepared.viewY = args.viewY;
     return prepared;
@@ -442,15 +500,18 @@ EditorScene::PreparedDialogue EditorScene::PrepareDialogue(const std::string& li
     const DialogueStepInput input = DialogueInputFor(ParseDialogueCommand(line), scenario_);
     PreparedDialogue prepared;
     prepared.charaIndex = input.charaIndex;
-    if (state_.charaIndex == input.charaIndex && state_.images) {
+    const auto index = static_cast<size_t>(input.imageItemIndex);
+    if (state_.charaIndex == input.charaIndex && state_.images && index < state_.images->size()) {
         // The same character's list: the items are the same, and the list keeps its pictures.
         prepared.images = std::make_shared<ImageItems>(*state_.images);
     } else {
         prepared.images = std::make_shared<ImageItems>();
-        FillImages(input.charaIndex, scenario_, *prepared.images);
+        if (CharacterAt(input.charaIndex).IsNpc())
+            FillNpcItemsFor(input, scenario_, *prepared.images);
+        else
+            FillImages(input.charaIndex, scenario_, *prepared.images);
     }
-    if (input.imageItemIndex < 0 || static_cast<size_t>(input.imageItemIndex) >= prepared.images->size())
-        throw Error(Format("the image list has no item %d", input.imageItemIndex));
+    if (index >= prepared.images->size()) throw Error(Format("the image list has no item %d", input.imageItemIndex));
     prepared.imageIndex = input.imageItemIndex;
     prepared.name = input.name;
     prepared.text = input.text;
@@ -459,13 +520,24 @@ EditorScene::PreparedDialogue EditorScene::PrepareDialogue(const std::string& li
 
 void EditorScene::SetBackground(PreparedBackground background)
 {
-    if (!(MapShown() && state_.loadedMapIndex == background.index))
-        ShowLoadedMap(background.index, std::move(background.map));
+    // The view is the line's: a range the bars refuse never gets here (its every view lies outside).
+    if (!(ChosenMapLoaded() && state_.loadedMapIndex == background.index && state_.FMap == background.map.map))
+        SetLoadedMap(background.index, std::move(background.map));
     if (state_.FViewX != background.viewX || state_.FViewY != background.viewY) {
         state_.FViewX = background.viewX;
         state_.FViewY = background.viewY;
         emit ViewChanged();
     }
+}
+
+void EditorScene::ClearBackground()
+{
+    if (state_.mapIndex < 0 && !state_.FMap) return;
+    state_.mapIndex = -1;
+    state_.loadedMapIndex = -1;
+    state_.FMap.reset();
+    state_.overview.reset();
+    emit MapChanged();
 }
 
 void EditorScene::SetDialogue(PreparedDialogue dialogue)
@@ -488,13 +560,13 @@ void EditorScene::ApplyScriptLine(const std::string& line)
     switch (ClassifyScriptLine(line)) {
     case ScriptLineKind::Background: {
         PreparedBackground background = PrepareBackground(line);
-        const StepGroup step(*this);
+        const StepGroup step(*this, GroupKind::ScriptLine);
         SetBackground(std::move(background));
         return;
     }
     case ScriptLineKind::Dialogue: {
         PreparedDialogue dialogue = PrepareDialogue(line);
-        const StepGroup step(*this);
+        const StepGroup step(*this, GroupKind::ScriptLine);
         SetDialogue(std::move(dialogue));
         return;
     }
@@ -505,30 +577,30 @@ void EditorScene::ApplyScriptLine(const std::string& line)
 
 void EditorScene::ApplyScriptScene(const std::string& background, const std::string& dialogue)
 {
+    // Everything that can fail first: nothing has changed when one of these raises.
     std::optional<PreparedBackground> preparedBackground;
     std::optional<PreparedDialogue> preparedDialogue;
     if (!background.empty()) preparedBackground = PrepareBackground(background);
     if (!dialogue.empty()) preparedDialogue = PrepareDialogue(dialogue);
 
-    const StepGroup step(*this);
-    if (preparedBackground) {
-        SetBackground(std::move(*preparedBackground));
-    } else if (state_.mapIndex >= 0 || state_.FMap) {
+    {
+        const StepGroup step(*this, GroupKind::ScriptLine);
         // No background line above: the script's scene has no map.
-        state_.mapIndex = -1;
-        state_.loadedMapIndex = -1;
-        state_.FMap.reset();
-        state_.overview.reset();
-        emit MapChanged();
+        if (preparedBackground) SetBackground(std::move(*preparedBackground));
+        else ClearBackground();
+        if (preparedDialogue) {
+            SetDialogue(std::move(*preparedDialogue));
+        } else if (state_.imageIndex >= 0) {
+            // A line without dialogue: the scene shows none.
+            state_.imageIndex = -1;
+            emit ImageChanged();
+        }
     }
-    if (preparedDialogue) {
-        SetDialogue(std::move(*preparedDialogue));
-    } else if (state_.imageIndex >= 0) {
-        // A line without dialogue: the scene shows none.
-        state_.imageIndex = -1;
-        emit ImageChanged();
+    try {
+        Redraw();
+    } catch (const std::exception& error) {
+        throw RedrawFailure("the scene is set, but drawing it failed: " + MessageOf(error));
     }
-    Redraw();
 }
 
 }  // namespace pellomir

@@ -4,7 +4,9 @@
 // follow it through its signals; every change is one step on its undo stack.
 //
 // The window owns the scene; the scene owns its map, its overview and its surface, and borrows
-// the Scenario (the catalogue its portraits come from), which outlives it.
+// the Scenario (the catalogue its portraits come from), which outlives it. The game folder, its
+// map list and the maps loaded from it are the scene's SceneMaps, which the script checker shares,
+// so a map file is read once for both.
 #pragma once
 
 #include <QObject>
@@ -18,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Surface16.h"
 
 namespace pellomir {
 
 class Scenario;
+class SceneMaps;
 class TD2m;
 class TDtxImage;
 struct TD2mOverview;
@@ -40,14 +44,20 @@ using ImageItems = std::vector<ImageItem>;
 // overview from press to release, a burst of wheel turns or of bar moves.
 enum class ViewMove { Bars, Wheel, Drag, Overview, Other };
 
+// A redraw that failed after the scene was changed: the change stands (it is a step of its own),
+// only the picture of it is missing. The message says so, and what failed.
+class RedrawFailure : public Error {
+public:
+    using Error::Error;
+};
+
 class EditorScene : public QObject {
     Q_OBJECT
 public:
-    explicit EditorScene(Scenario& scenario, QObject* parent = nullptr);
+    // `gamePath`: the game folder, ending in '/', or empty; its map files make the map list.
+    EditorScene(Scenario& scenario, const std::string& gamePath, QObject* parent = nullptr);
     ~EditorScene() override;
 
-    // The map list: the game folder (ending in '/', or empty) and the listed file names.
-    void SetMapFiles(std::string gamePath, std::vector<std::string> names);
     // The overview's size in pixels, for the overview made with each map.
     void SetOverviewSize(int32_t width, int32_t height);
 
@@ -55,7 +65,8 @@ public:
 
     // Loads the listed map at `index` and centres the view on it. A map that fails to load
     // leaves the rest of the scene as it was, is no step, and stays the list's choice: each
-    // redraw tries it again.
+    // redraw tries it again, and the redraw that loads it completes the choice as its step. A
+    // map whose view range the bars refuse stays loaded (a step) and raises the refusal.
     void ChooseMap(int index);
     // The view point, kept within the view's range.
     void SetView(int32_t x, int32_t y, ViewMove how);
@@ -67,7 +78,7 @@ public:
     void SetText(const std::string& text);  // lines separated by CR LF
 
     // Clears the preview, draws the map and the dialogue, and writes both commands; ends the step
-    // under way, so the next change is a new step.
+    // under way, so the next change is a new step. A redraw is never a step of its own.
     void Redraw();
     // The redraw of a view move under way (a drag, a wheel burst), which stays one step.
     void RedrawWhileMoving();
@@ -75,16 +86,19 @@ public:
     // Applies one background or dialogue command: everything is checked (and the map or the
     // archive loaded) before anything changes. Raises what is wrong with the line.
     void ApplyScriptLine(const std::string& line);
-    // Sets the scene a script has at one of its lines as one step: `background` (empty: no map)
-    // and `dialogue` (empty: no dialogue). Both are checked, their map and archive loaded, before
-    // anything changes. The maps used last stay loaded, so stepping through a script reads each
-    // map once while it keeps coming back.
+    // Sets the scene a script has at one of its lines as one step and redraws it: `background`
+    // (empty: no map) and `dialogue` (empty: no dialogue). Both are checked, their map and archive
+    // loaded, before anything changes; what is wrong with either is raised with nothing changed.
+    // A redraw that fails once the scene is set raises RedrawFailure. The maps used last stay
+    // loaded, so stepping through a script reads each map once while it keeps coming back.
     void ApplyScriptScene(const std::string& background, const std::string& dialogue);
 
+    // What a group of changes is to the person who undoes it.
+    enum class GroupKind { Paste, ScriptLine };
     // Every change made while one lives is a single step (a paste of several lines).
     class StepGroup {
     public:
-        explicit StepGroup(EditorScene& scene);
+        StepGroup(EditorScene& scene, GroupKind kind);
         ~StepGroup();
         StepGroup(const StepGroup&) = delete;
         StepGroup& operator=(const StepGroup&) = delete;
@@ -101,13 +115,15 @@ public:
     QUndoStack& UndoStack() { return undoStack_; }
 
     // --- state ---
-    const std::vector<std::string>& MapFiles() const { return mapFiles_; }
-    const std::string& GamePath() const { return gamePath_; }
+    const std::vector<std::string>& MapFiles() const;
+    const std::string& GamePath() const;
+    // The maps of the game folder as the scene loads them, for others that read the same maps.
+    const std::shared_ptr<SceneMaps>& Maps() const { return maps_; }
     int MapIndex() const { return state_.mapIndex; }
     // Whether the list's choice is the map loaded: only then is there a map to move over.
-    bool MapShown() const { return state_.mapIndex >= 0 && state_.mapIndex == state_.loadedMapIndex; }
+    bool ChosenMapLoaded() const { return state_.mapIndex >= 0 && state_.mapIndex == state_.loadedMapIndex; }
     const TD2m& Map() const { return *state_.FMap; }
-    const TD2mOverview* Overview() const { return MapShown() ? state_.overview.get() : nullptr; }
+    const TD2mOverview* Overview() const { return ChosenMapLoaded() ? state_.overview.get() : nullptr; }
     int32_t ViewX() const { return state_.FViewX; }
     int32_t ViewY() const { return state_.FViewY; }
     int32_t ViewRangeX() const { return state_.rangeX; }
@@ -155,20 +171,40 @@ private:
         bool operator==(const State&) const = default;
     };
     class Step;
-    enum class StepKind { Map, View, Character, Image, Name, Text, Script };
+    enum class StepKind { Map, View, Character, Image, Name, Text, Paste, ScriptLine };
 
     State Capture() const;
     void Restore(const State& state);
+    // The one path of every change: `change` runs, and what it changed, whether it finished or
+    // raised, is recorded as one step of `kind` (inside a StepGroup, as part of the group's).
+    template <typename Change>
+    void Edit(StepKind kind, ViewMove how, Change&& change);
     void Record(const State& before, StepKind kind, ViewMove how = ViewMove::Other);
     template <typename T>
-    void Change(T State::*part, const T& value, void (EditorScene::*changed)(), StepKind kind);
+    void SetPart(T State::*part, const T& value, void (EditorScene::*changed)(), StepKind kind);
     void RedrawRestored();
 
-    std::shared_ptr<const TD2m> OpenMapItem(int index) const;
+    // A listed map loaded (from the shared cache) with its overview drawn.
+    struct OpenedMap {
+        std::shared_ptr<const TD2m> map;
+        std::shared_ptr<const TD2mOverview> overview;
+    };
+    OpenedMap OpenListedMap(int index);
+    // The model takes `map` as the list item `index`'s, centres the view on it and fits the
+    // range; raises, with the map taken, when the bars refuse the range.
+    void SetLoadedMap(int index, OpenedMap map);
+    void SetViewRange(int32_t rangeX, int32_t rangeY);
+    // A chosen map that is not loaded (its choice failed) is opened again; loaded, it completes
+    // that choice as the choice's step.
+    void ReopenChosenMap();
+    // Clear, map step, dialogue step and the commands; the failure of a reopening before them is
+    // raised with the drawing's own.
+    void DrawScene();
+
     // A background or dialogue command checked and loaded, ready to be set.
     struct PreparedBackground {
         int index = -1;
-        std::shared_ptr<const TD2m> map;
+        OpenedMap map;
         int32_t viewX = 0;
         int32_t viewY = 0;
     };
@@ -181,17 +217,14 @@ private:
     };
     PreparedBackground PrepareBackground(const std::string& line);
     PreparedDialogue PrepareDialogue(const std::string& line);
+    // These change the scene and never raise: what could fail was done in preparing.
     void SetBackground(PreparedBackground background);
+    void ClearBackground();
     void SetDialogue(PreparedDialogue dialogue);
-    // The map becomes the loaded one and the view is centred on it with the range fitted.
-    void ShowLoadedMap(int index, std::shared_ptr<const TD2m> map);
-    void SetViewRange(int32_t rangeX, int32_t rangeY);
-    void Compose();
     void SetCommands(const std::string& background, const std::string& dialogue);
 
     Scenario& scenario_;
-    std::string gamePath_;
-    std::vector<std::string> mapFiles_;
+    std::shared_ptr<SceneMaps> maps_;
     int32_t overviewWidth_ = 0;
     int32_t overviewHeight_ = 0;
 
@@ -212,9 +245,9 @@ private:
     int serials_ = 0;
     int groups_ = 0;  // StepGroups alive
     std::optional<State> groupBefore_;
+    StepKind groupKind_ = StepKind::Paste;
+    bool restoring_ = false;             // undo or redo under way: nothing is recorded
     std::exception_ptr restoreFailure_;  // a redraw's failure inside undo or redo
-    // The maps script lines used last, most recent first, with their list index.
-    std::vector<std::pair<int, std::shared_ptr<const TD2m>>> recentMaps_;
 };
 
 }  // namespace pellomir

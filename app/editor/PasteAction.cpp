@@ -48,7 +48,7 @@ void PasteAction::Paste()
     std::vector<std::string> problems;
     bool applied = false;
     {
-        const EditorScene::StepGroup step(scene_);
+        const EditorScene::StepGroup step(scene_, EditorScene::GroupKind::Paste);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const std::string line = lines[i].trimmed().toStdString();
             if (line.empty()) continue;

@@ -17,6 +17,8 @@ namespace {
 // The least size the browser takes when the screen has no room for more: a row of cells at the
 // default height below its size slider, or a column of them.
 constexpr QSize kLeastSize(240, 200);
+// What it takes where the screen has room: four columns and three rows at the default height.
+constexpr QSize kWantedSize(560, 520);
 
 }  // namespace
 
@@ -55,7 +57,15 @@ PortraitWindow& PortraitBrowser::MakeWindow()
     });
     // The program ends with the editor window, whether the browser is open or not.
     window_->setAttribute(Qt::WA_QuitOnClose, false);
-    if (!window_->PlaceRemembered()) Place(*window_);
+    // A place the window remembers wins; else it is worked out, and again once the window manager
+    // has framed the window, when its title bar and borders are known (until then they are taken
+    // to be the editor's).
+    if (window_->PlaceRemembered()) {
+        KeepFrameOnScreen(*window_);
+    } else {
+        Place(*window_);
+        KeepFrameOnScreen(*window_, [this] { Place(*window_); });
+    }
     return *window_;
 }
 
@@ -63,17 +73,15 @@ void PortraitBrowser::Place(PortraitWindow& window) const
 {
     const QScreen* screen = editorWindow_.screen() ? editorWindow_.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    // The browser's frame is not known before it is shown: the editor's frame stands in for it.
+    QMargins frame = FrameMarginsOf(window);
+    if (frame.isNull()) frame = FrameMarginsOf(editorWindow_);
     const QRect editor = editorWindow_.frameGeometry();
-    const QMargins frame(editorWindow_.geometry().left() - editor.left(), editorWindow_.geometry().top() - editor.top(),
-                         editor.right() - editorWindow_.geometry().right(),
-                         editor.bottom() - editorWindow_.geometry().bottom());
     const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
     std::vector<QRect> keepInSight{editor};
     if (QWidget* script = scriptWindow_ ? scriptWindow_() : nullptr; script && script->isVisible())
         keepInSight.push_back(script->frameGeometry());
     const QRect place =
-        PlaceLeastCovering(window.size() + margins, kLeastSize + margins, screen->availableGeometry(), keepInSight);
+        PlaceLeastCovering(kWantedSize + margins, kLeastSize + margins, screen->availableGeometry(), keepInSight);
     window.resize(place.size() - margins);
     window.move(place.topLeft());
 }

@@ -18,6 +18,7 @@ namespace pellomir {
 
 class EditorScene;
 class Scenario;
+class SceneMaps;
 class ScriptJumpServer;
 class SlotGuard;
 
@@ -31,13 +32,16 @@ public:
     // Opens `path` in the script window on `line` (0: its first line) and brings both windows to
     // the front. Raises the reader's message or the line's, with nothing changed.
     void ShowScriptLine(const std::string& path, int64_t line);
+    // The same for a jump from a text editor, which waits for the answer: never waits on a
+    // question. Empty when the line is shown, else why not.
+    std::string JumpToScriptLine(const std::string& path, int64_t line);
     // Takes the jumps of `pellomir --script` for this user and display; false when another window
     // already takes them or there is no runtime folder.
     bool ListenForJumps(const std::string& socketPath);
 
     // The window's checker: the script checker's findings over the game that `scenario` and
-    // `gamePath` name, with the maps it read kept for the next check.
-    static ScriptLinesCheck CheckerFor(Scenario& scenario, const std::string& gamePath);
+    // `maps` hold, sharing the maps (and through the scenario the archives) that the scene loads.
+    static ScriptLinesCheck CheckerFor(Scenario& scenario, std::shared_ptr<SceneMaps> maps);
 
     // The script window once it was opened, else null.
     ScriptWindow* Window() const { return window_.get(); }
@@ -48,6 +52,8 @@ private:
     std::string CurrentDialogueCommand() const override;
 
     ScriptWindow& MakeWindow();
+    void BringToFront(ScriptWindow& window);
+    void PlaceWindow();
 
     EditorScene& scene_;
     QWidget& editorWindow_;

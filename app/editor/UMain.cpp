@@ -19,6 +19,7 @@
 #include "app/editor/ImageListThumbnails.h"
 #include "app/editor/PasteAction.h"
 #include "app/editor/ScriptWorkbench.h"
+#include "app/editor/WindowPlacement.h"
 #include "app/editor/PictureActions.h"
 #include "app/editor/PortraitBrowser.h"
 #include "app/editor/PreviewView.h"
@@ -28,7 +29,6 @@
 #include "app/editor/ViewNavigation.h"
 #include "app/editor/WindowFaces.h"
 #include "app/editor/WindowStyle.h"
-#include "scenario/MapList.h"
 #include "ui_UMain.h"
 
 namespace pellomir {
@@ -170,7 +170,7 @@ void TfrmEditor::MakeFeatures()
     features_.push_back(std::make_unique<ImageListThumbnails>(scene, *ui_->cbImage));
     auto workbench = std::make_unique<ScriptWorkbench>(
         scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_,
-        ScriptWorkbench::CheckerFor(scenario_, EditorGamePath_));
+        ScriptWorkbench::CheckerFor(scenario_, scene.Maps()));
     workbench_ = workbench.get();
     features_.push_back(std::move(workbench));
     features_.push_back(std::make_unique<ImageListPortraitTip>(scene, *ui_->cbImage));
@@ -181,6 +181,11 @@ void TfrmEditor::MakeFeatures()
 void TfrmEditor::SavePictureAs(const std::string& path) const
 {
     PictureActions::Save(*scene_, path);
+}
+
+const std::string& TfrmEditor::EditorGamePath() const
+{
+    return scene_->GamePath();
 }
 
 const Surface16& TfrmEditor::PreviewSurface() const
@@ -204,16 +209,23 @@ void TfrmEditor::FormCreate(const GamePathSearch& findGamePath)
     // of every other window, and the game file question asked again below keeps its own title.
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     setWindowTitle(QStringLiteral("Pellomir"));
+    // The window's own search for the game folder. The scene holds the folder and its map list;
+    // a search that fails leaves it without a folder, and its message is raised once the window
+    // has its scene.
+    std::string gamePath;
+    std::exception_ptr searchFailure;
+    try {
+        if (findGamePath) gamePath = findGamePath();
+    } catch (...) {
+        searchFailure = std::current_exception();
+    }
     // The scene with the empty map FMap and the preview surface, black until the first redraw;
     // the control paints black without a surface, which spares converting an empty one for the
     // window's first paint.
-    scene_ = std::make_unique<EditorScene>(scenario_);
-
-    EditorGamePath_ = findGamePath ? findGamePath() : std::string();
-    std::vector<std::string> names = ListMapFiles(EditorGamePath_);
-    for (const std::string& name : names) ui_->cbMapList->addItem(QString::fromStdString(name));
+    scene_ = std::make_unique<EditorScene>(scenario_, gamePath);
+    for (const std::string& name : scene_->MapFiles()) ui_->cbMapList->addItem(QString::fromStdString(name));
     ui_->cbMapList->setCurrentIndex(-1);
-    scene_->SetMapFiles(EditorGamePath_, std::move(names));
+    if (searchFailure) std::rethrow_exception(searchFailure);
 }
 
 void TfrmEditor::FormDestroy()
@@ -309,15 +321,9 @@ void TfrmEditor::showEvent(QShowEvent* event)
 
 void TfrmEditor::KeepInsideScreen()
 {
-    const QScreen* screen = this->screen();
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (available.contains(frame)) return;
-    // As little as it takes; on a screen smaller than the window, its top left stays in sight.
-    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
-    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
-    move(x, y);
+    // As little as it takes, the title bar included; on a screen smaller than the window, its top
+    // left stays in sight.
+    KeepFrameOnScreen(*this);
 }
 
 bool TfrmEditor::IsEditorWindow(QObject* watched) const

@@ -49,7 +49,8 @@ public:
     // commands of the scene it shows. Raises the writer's message.
     void SavePictureAs(const std::string& path) const;
 
-    const std::string& EditorGamePath() const { return EditorGamePath_; }
+    // The game folder of the window's own search, which the scene holds with its map list.
+    const std::string& EditorGamePath() const;
     EditorScene& Scene() { return *scene_; }
     // The script window's feature: `pellomir --script` and jumps from text editors reach it here.
     ScriptWorkbench& Workbench() { return *workbench_; }
@@ -95,7 +96,6 @@ private:
     Scenario& scenario_;
     SlotGuard guard_;
     std::unique_ptr<EditorScene> scene_;
-    std::string EditorGamePath_;
     // The window's features, each a class working through the scene; gone before the scene.
     std::vector<std::unique_ptr<QObject>> features_;
     bool placed_ = false;

@@ -44,7 +44,7 @@ void ViewNavigation::ShowCursor()
 {
     if (dragging_)
         preview_.setCursor(Qt::ClosedHandCursor);
-    else if (scene_.MapShown())
+    else if (scene_.ChosenMapLoaded())
         preview_.setCursor(Qt::OpenHandCursor);
     else
         preview_.unsetCursor();
@@ -53,7 +53,7 @@ void ViewNavigation::ShowCursor()
 // The view point follows the pointer: the map moves with it, so the view moves the other way.
 void ViewNavigation::DragStart(QPoint at)
 {
-    if (!scene_.MapShown()) return;
+    if (!scene_.ChosenMapLoaded()) return;
     scene_.EndStep();
     dragging_ = true;
     dragMoved_ = false;
@@ -89,7 +89,7 @@ void ViewNavigation::DragEnd(QPoint at)
 
 void ViewNavigation::Wheel(int notchesX, int notchesY, bool fine)
 {
-    if (!scene_.MapShown()) return;
+    if (!scene_.ChosenMapLoaded()) return;
     const int32_t stepX = fine ? kFineNotch : kNotchX;
     const int32_t stepY = fine ? kFineNotch : kNotchY;
     scene_.SetView(scene_.ViewX() - notchesX * stepX, scene_.ViewY() - notchesY * stepY, ViewMove::Wheel);

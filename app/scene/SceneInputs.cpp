@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/D2m.h"
+#include "formats/D2mGeometry.h"
 #include "formats/Dtx.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
@@ -18,12 +19,47 @@ SceneMaps::SceneMaps(std::string gameDir, size_t capacity)
 {
 }
 
-const std::string& SceneMaps::ListedMap(int32_t mapNumber)
+const std::vector<std::string>& SceneMaps::Listed() const
 {
     if (!listed_) listed_ = ListMapFiles(gameDir_);
-    for (const std::string& name : *listed_)
+    return *listed_;
+}
+
+const std::string& SceneMaps::ListedMap(int32_t mapNumber)
+{
+    for (const std::string& name : Listed())
         if (IsMapNumbered(name, mapNumber)) return name;
     throw Error(Format("no map numbered %d is listed in %s", mapNumber, MapFilePath(gameDir_, "").c_str()));
+}
+
+std::shared_ptr<const TD2m> SceneMaps::Load(const std::string& name)
+{
+    const std::string path = MapFilePath(gameDir_, name);
+    // Taken before the read: a file written while it is read looks changed at the next use.
+    const FileStamp stamp = FileStampOf(path);
+    const auto kept = std::find_if(recent_.begin(), recent_.end(), [&](const Kept& entry) { return entry.name == name; });
+    if (kept != recent_.end()) {
+        if (kept->stamp == stamp) {
+            recent_.splice(recent_.begin(), recent_, kept);
+            return recent_.front().map;
+        }
+        recent_.erase(kept);
+    }
+    if (const auto failure = failed_.find(name); failure != failed_.end()) {
+        if (failure->second.stamp == stamp) throw Error(failure->second.message);
+        failed_.erase(failure);
+    }
+    auto map = std::make_shared<TD2m>();
+    ++loads_;
+    try {
+        map->Open(path);
+    } catch (const Error& error) {
+        failed_.insert_or_assign(name, Failed{stamp, error.what()});
+        throw;
+    }
+    recent_.push_front({name, stamp, std::move(map)});
+    if (recent_.size() > capacity_) recent_.pop_back();
+    return recent_.front().map;
 }
 
 LoadedBackground SceneMaps::BackgroundFor(const BackgroundCommandArgs& args)
@@ -33,27 +69,17 @@ LoadedBackground SceneMaps::BackgroundFor(const BackgroundCommandArgs& args)
     background.input.mapItemText = name;
     background.input.viewX = args.viewX;
     background.input.viewY = args.viewY;
-
-    const auto kept =
-        std::find_if(recent_.begin(), recent_.end(), [&](const auto& entry) { return entry.first == name; });
-    if (kept != recent_.end()) {
-        recent_.splice(recent_.begin(), recent_, kept);
-    } else {
-        if (const auto failure = failed_.find(name); failure != failed_.end()) throw Error(failure->second);
-        auto map = std::make_shared<TD2m>();
-        ++loads_;
-        try {
-            map->Open(MapFilePath(gameDir_, name));
-        } catch (const Error& error) {
-            failed_.emplace(name, error.what());
-            throw;
-        }
-        recent_.emplace_front(name, std::move(map));
-        if (recent_.size() > capacity_) recent_.pop_back();
-    }
-    background.map = recent_.front().second;
+    background.map = Load(name);
     background.input.map = background.map.get();
     return background;
+}
+
+std::string ViewOutsideMap(const TD2m& map, int32_t viewX, int32_t viewY)
+{
+    const d2m::Point range = d2m::ViewRange(map.Width, map.Height);
+    if (viewX >= 0 && viewX <= range.x && viewY >= 0 && viewY <= range.y) return {};
+    return Format("the view %d,%d lies outside the map, whose view runs from 0,0 to %d,%d", viewX, viewY, range.x,
+                  range.y);
 }
 
 DialogueStepInput DialogueInputFor(const DialogueCommandArgs& args, Scenario& scenario)

@@ -13,6 +13,7 @@
 
 #include "app/scene/Commands.h"
 #include "app/scene/Preview.h"
+#include "platform/Directory.h"
 
 namespace pellomir {
 
@@ -25,14 +26,24 @@ struct LoadedBackground {
     MapStepInput input;  // input.map is map.get()
 };
 
-// The maps that background commands name. The Map folder is listed once; each map file is read
-// on first use and kept while it is among the `capacity` used last, so a script that stays on a
-// few maps reads each of them once and a script that wanders over many holds only a few. A map
-// that failed to load keeps its message and is not read again.
+// The maps that background commands and the editor's map list name, one cache for every reader
+// in the process. The Map folder is listed once; each map file is read on first use and kept
+// while it is among the `capacity` used last, so a script that stays on a few maps reads each of
+// them once and a script that wanders over many holds only a few. A map whose file changed on
+// disk since it was read (another size, another time of writing, another file) is read again, and
+// so is one that failed to load: a map mended while the program runs is taken at its next use,
+// while an unchanged damaged file keeps its message without being read again.
 class SceneMaps {
 public:
-    // `gameDir` ends in '/'.
+    // `gameDir` ends in '/', or is empty (no game folder; the listing is then ListMapFiles').
     SceneMaps(std::string gameDir, size_t capacity);
+
+    const std::string& GameDir() const { return gameDir_; }
+    // The Map folder's map files, as the map list offers them; listed on first use.
+    const std::vector<std::string>& Listed() const;
+
+    // The listed map file `name`, loaded. Raises the loader's message.
+    std::shared_ptr<const TD2m> Load(const std::string& name);
 
     // The listed map whose first four characters convert to the map number, as the map list
     // offers it, around the command's view point. Raises the not-listed message or the loader's.
@@ -44,13 +55,27 @@ public:
 private:
     const std::string& ListedMap(int32_t mapNumber);
 
+    struct Kept {
+        std::string name;
+        FileStamp stamp;
+        std::shared_ptr<const TD2m> map;
+    };
+    struct Failed {
+        FileStamp stamp;
+        std::string message;
+    };
+
     std::string gameDir_;
     size_t capacity_;
-    std::optional<std::vector<std::string>> listed_;
-    std::list<std::pair<std::string, std::shared_ptr<const TD2m>>> recent_;  // most recent first
-    std::map<std::string, std::string> failed_;  // file name -> the loader's message
+    mutable std::optional<std::vector<std::string>> listed_;
+    std::list<Kept> recent_;                // most recent first
+    std::map<std::string, Failed> failed_;  // by file name
     int64_t loads_ = 0;
 };
+
+// Why a view point cannot be shown on `map`: the editor's view bars run from 0,0 to the map's
+// view range, and a point outside it is one the window cannot show. Empty when it lies inside.
+std::string ViewOutsideMap(const TD2m& map, int32_t viewX, int32_t viewY);
 
 // The character list's entry and the image list's item that a dialogue command names. Raises a
 // message for a character number the list does not have, an NPC id the table does not have and an

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "app/scene/ScriptDocument.h"
+#include "formats/D2m.h"
+#include "formats/D2mGeometry.h"
 #include "formats/Dtx.h"
 #include "platform/Cp932.h"
 #include "platform/Error.h"
@@ -332,7 +334,14 @@ void ScriptChecker::CheckBackground(const ScriptLine& line, std::string_view byt
         return AddFinding(check, FindingSeverity::Error, Column(at), *failure);
     }
     if (const auto failure = FailureOf([&] { check.background = maps_.BackgroundFor(args); }))
-        AddFinding(check, FindingSeverity::Error, Column(shape.fields[1]), *failure);
+        return AddFinding(check, FindingSeverity::Error, Column(shape.fields[1]), *failure);
+    // Drawn all the same, but the editor's view bars cannot reach it, so the window refuses it.
+    if (std::string outside = ViewOutsideMap(*check.background->map, args.viewX, args.viewY); !outside.empty()) {
+        const TD2m& map = *check.background->map;
+        const int32_t rangeX = d2m::ViewRange(map.Width, map.Height).x;
+        const bool xOutside = args.viewX < 0 || args.viewX > rangeX;
+        AddFinding(check, FindingSeverity::Warning, Column(shape.fields[xOutside ? 2 : 3]), std::move(outside));
+    }
 }
 
 void ScriptChecker::CheckDialogue(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding,

@@ -8,7 +8,8 @@
 //             frame that does not load: exactly what stops `storyboard` drawing the line
 //   warnings  a dialogue text the dialogue window cuts or does not show; a name or text holding a
 //             character Shift-JIS cannot hold; a skipped line that looks like a command
-//             (bg 100,1,2 / bg100,... / full-width digits, commas or letters)
+//             (bg 100,1,2 / bg100,... / full-width digits, commas or letters); a background
+//             whose view point lies outside its map (drawn, but the window cannot show it)
 //
 // No Qt: laying text out in the window's font is handed in, so the fuzz target takes the checker
 // alone. The game data is borrowed: whoever owns the maps and the scenario keeps what they loaded.

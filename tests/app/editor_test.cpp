@@ -69,8 +69,8 @@ protected:
 // One window over a game folder, with the messages it would show collected.
 class Editor {
 public:
-    explicit Editor(const std::string& gameFolder, int* searches = nullptr)
-        : scenario_(gameFolder, BuiltinNpcDefs()),
+    explicit Editor(const std::string& gameFolder, int* searches = nullptr, StringList npcDefs = BuiltinNpcDefs())
+        : scenario_(gameFolder, std::move(npcDefs)),
           window_(
               scenario_,
               [gameFolder, searches] {
@@ -1145,6 +1145,169 @@ TEST_F(EditorTest, TheWindowStaysInsideTheScreen)
     };
     inside(frame.left(), frame.right(), available.left(), available.right(), "across");
     inside(frame.top(), frame.bottom(), available.top(), available.bottom(), "down");
+}
+
+// An NPC line is looked up alone, as render and check look it up: a damaged line elsewhere in the
+// NPC table, which stops the character list's own filling, does not keep it from the scene.
+TEST_F(EditorTest, AnNpcLineAppliesWhateverTheRestOfTheNpcTableHolds)
+{
+    StringList table = BuiltinNpcDefs();
+    table.Add("500=damaged");  // two fields short of an item
+    Editor editor(Game(), nullptr, table);
+    const std::string line = "16,83,Fisher,Muddy";
+
+    // The window's own filling stops at the damaged line and says so.
+    editor.Choose("cbChara", 8);
+    ASSERT_EQ(editor.messages.size(), 1u);
+    EXPECT_EQ(editor.List("cbImage").count(), table.Count() - 1);
+
+    for (const bool byScriptWindow : {true, false}) {
+        editor.Choose("cbChara", 2);
+        editor.messages.clear();
+        if (byScriptWindow)
+            editor.Window().Scene().ApplyScriptScene("bg,100,4800,1920", line);
+        else
+            Paste(editor, QString::fromStdString("bg,100,4800,1920\n" + line));
+        ASSERT_TRUE(editor.messages.empty()) << editor.messages[0];
+        EXPECT_EQ(editor.List("cbChara").currentIndex(), 8);
+        EXPECT_EQ(editor.List("cbImage").count(), table.Count());
+        EXPECT_TRUE(editor.List("cbImage").currentText().startsWith(QStringLiteral("83.")));
+        EXPECT_EQ(editor.List("cbImage").itemText(table.Count() - 1), "500=damaged");
+        EXPECT_EQ(editor.Text("edCharaCommand"), line);
+
+        // The pixels render draws for the line.
+        testing::TempFolder out("pellomir-editor");
+        RenderRequest request;
+        request.gameDir = Game();
+        request.bg = "bg,100,4800,1920";
+        request.dialogue = line;
+        request.out = out.Path() + "scene.rgb565";
+        std::ostringstream printed;
+        RunRender(request, printed);
+        std::ifstream file(request.out, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+        ASSERT_EQ(bytes.size(), 800u * 480u * 2u);
+        EXPECT_EQ(std::memcmp(bytes.data(), editor.Window().PreviewSurface().Data(), bytes.size()), 0);
+    }
+}
+
+// Every change of the scene is a step of the undo stack, also one a redraw completes: the map
+// that a failed choice names, opened by a later redraw, belongs to that choice's step, and a map
+// whose range the bars refuse is a step too. A redraw itself is never one.
+TEST_F(EditorTest, AMapAReDrawOpensAndARefusedRangeAreStepsOfTheirChoice)
+{
+    DamagedGame game(Game());
+    Editor editor(game.Path());
+    const QUndoStack& steps = editor.Window().Scene().UndoStack();
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    editor.Bar("sbHor").setValue(1000);
+    editor.Press(Qt::Key_F5);
+    const Seen first = See(editor);
+    const int stepsBefore = steps.count();
+
+    editor.Choose("cbMapList", "0110.d2m.zip");
+    ASSERT_EQ(editor.messages.size(), 1u);
+    EXPECT_EQ(steps.count(), stepsBefore);
+    fs::copy_file(Game() + "Map/0120.d2m.zip", game.Damaged(), fs::copy_options::overwrite_existing);
+    editor.Press(Qt::Key_F5);
+    const Seen mended = See(editor);
+    EXPECT_EQ(mended.map, "0110.d2m.zip");
+    EXPECT_EQ(steps.count(), stepsBefore + 1);
+    editor.Press(Qt::Key_F5);
+    editor.Press(Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_EQ(steps.count(), stepsBefore + 1);
+
+    editor.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(See(editor), first) << Describe(See(editor)) << "\nexpected " << Describe(first);
+    editor.Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(See(editor), mended) << Describe(See(editor)) << "\nexpected " << Describe(mended);
+
+    // The refused range: the map is taken all the same, as its own step.
+    editor.Choose("cbMapList", "0600.d2m.zip");
+    ASSERT_EQ(editor.messages.size(), 2u);
+    EXPECT_EQ(editor.Window().ViewX(), -12 * 48);
+    EXPECT_EQ(steps.count(), stepsBefore + 2);
+    editor.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(See(editor), mended) << Describe(See(editor)) << "\nexpected " << Describe(mended);
+    editor.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(See(editor), first);
+    editor.Press(Qt::Key_Y, Qt::ControlModifier);
+    editor.Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor.List("cbMapList").currentText(), "0600.d2m.zip");
+    EXPECT_EQ(editor.Window().ViewX(), -12 * 48);
+    EXPECT_EQ(editor.messages.size(), 2u);
+}
+
+// A copy of the sample game whose dialogue frame cannot be loaded: every redraw with a dialogue
+// fails in its dialogue step, after the map step.
+class GameWithoutFrame {
+public:
+    explicit GameWithoutFrame(const std::string& sample) : folder_("pellomir-editor")
+    {
+        fs::copy(sample, folder_.Path(), fs::copy_options::recursive);
+        WriteFileBytes(folder_.Path() + "TEX/0382.dtx.zip", std::vector<uint8_t>{1, 2, 3});
+    }
+    const std::string& Path() const { return folder_.Path(); }
+
+private:
+    testing::TempFolder folder_;
+};
+
+// A redraw that fails in its dialogue step keeps what its map step finished: the background
+// command, the overview's outline and the picture's Background chunk; the dialogue command keeps
+// its former text, and a saved picture claims no dialogue.
+TEST_F(EditorTest, ARedrawFailingInItsDialogueKeepsTheBackgroundItDrew)
+{
+    GameWithoutFrame game(Game());
+    Editor editor(game.Path());
+    editor.Get<QTabWidget>("pcMain").setCurrentIndex(1);
+    editor.Choose("cbMapList", "0100.d2m.zip");
+    editor.Press(Qt::Key_F5);
+    ASSERT_TRUE(editor.messages.empty());
+    const QImage outlined = editor.Get<QWidget>("imgOverview").grab().toImage();
+
+    editor.Choose("cbChara", 2);
+    editor.Choose("cbImage", 5);
+    editor.Press(Qt::Key_F5);
+    ASSERT_EQ(editor.messages.size(), 1u);
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,4800,1920");
+    EXPECT_EQ(editor.Text("edCharaCommand"), "");
+    EXPECT_EQ(editor.Window().Scene().ShownBackground(), "bg,100,4800,1920");
+    EXPECT_EQ(editor.Window().Scene().ShownDialogue(), "");
+    EXPECT_TRUE(editor.Get<QWidget>("imgOverview").grab().toImage() == outlined);
+
+    testing::TempFolder out("pellomir-editor");
+    editor.Window().SavePictureAs(out.Path() + "scene.png");
+    const QImage saved(QString::fromStdString(out.Path() + "scene.png"));
+    EXPECT_EQ(saved.text("Background"), "bg,100,4800,1920");
+    EXPECT_FALSE(saved.textKeys().contains("Dialogue"));
+}
+
+// A script scene is checked and loaded before anything changes, then set as one step, then drawn;
+// a drawing that fails after the scene was set says so, and the step stands.
+TEST_F(EditorTest, AScriptSceneThatCannotBeDrawnIsSetAndSaysTheDrawingFailed)
+{
+    GameWithoutFrame game(Game());
+    Editor editor(game.Path());
+    EditorScene& scene = editor.Window().Scene();
+    const int stepsBefore = scene.UndoStack().count();
+
+    // A line that cannot be used changes nothing.
+    EXPECT_THROW(scene.ApplyScriptScene("bg,100,1,2", "2,999,A,B"), Error);
+    EXPECT_EQ(scene.MapIndex(), -1);
+    EXPECT_EQ(scene.UndoStack().count(), stepsBefore);
+
+    try {
+        scene.ApplyScriptScene("bg,100,1,2", "2,0,A,B");
+        ADD_FAILURE() << "the drawing should fail";
+    } catch (const RedrawFailure& failure) {
+        EXPECT_EQ(std::string(failure.what()).rfind("the scene is set, but drawing it failed: ", 0), 0u) << failure.what();
+    }
+    EXPECT_EQ(editor.List("cbMapList").currentText(), "0100.d2m.zip");
+    EXPECT_EQ(editor.Get<QLineEdit>("edCharaName").text(), "A");
+    EXPECT_EQ(editor.Text("edMapCommand"), "bg,100,1,2");
+    EXPECT_EQ(scene.UndoStack().count(), stepsBefore + 1);
+    EXPECT_EQ(scene.UndoStack().text(scene.UndoStack().index() - 1), "Script line");
 }
 
 TEST(ErrorMessageTest, TheBoxIsTitledPellomirAndShowsTheMessageAsPlainText)

@@ -16,6 +16,8 @@
 #include "app/scene/DialogueTextFit.h"
 #include "app/scene/ScriptCheck.h"
 #include "app/scene/ScriptDocument.h"
+#include "formats/D2m.h"
+#include "formats/D2mGeometry.h"
 #include "platform/Cp932.h"
 #include "platform/Stream.h"
 #include "scenario/Scenario.h"
@@ -274,6 +276,68 @@ TEST_F(ScriptCheckTest, CheckAndStoryboardAgreeOnEveryLine)
     EXPECT_NE(card(7).find("looks like a dialogue command"), std::string::npos);
     EXPECT_EQ(card(6).find("warning"), std::string::npos);
     EXPECT_NE(sheet.find("<span class=\"warn\"><b>5</b> warnings</span>"), std::string::npos);
+}
+
+// A view point the editor's bars cannot reach is drawn by render, and refused by the window with
+// these words: the checker warns with them, at the coordinate to blame.
+TEST_F(ScriptCheckTest, AViewOutsideItsMapIsWarnedAboutInTheWindowsWords)
+{
+    const std::string range = ", whose view runs from 0,0 to 9600,3840";
+    const struct {
+        std::string line;
+        std::vector<Expected> findings;
+    } cases[] = {
+        {"bg,100,0,0", {}},
+        {"bg,100,9600,3840", {}},
+        {"bg,100,9601,3840", {{W, 8, "the view 9601,3840 lies outside the map" + range}}},
+        {"bg,100,-1,0", {{W, 8, "the view -1,0 lies outside the map" + range}}},
+        {"bg,100,4800,3841", {{W, 13, "the view 4800,3841 lies outside the map" + range}}},
+        {" bg,100,9999,-5", {{W, 9, "the view 9999,-5 lies outside the map" + range}}},
+    };
+    for (const auto& c : cases) {
+        const LineCheck check = CheckLine(c.line);
+        ExpectFindings(check, c.findings, c.line);
+        EXPECT_TRUE(check.background.has_value()) << c.line << ": still drawn";
+    }
+}
+
+// A map or an archive mended on disk while a window runs is taken at its next check; an unchanged
+// damaged map keeps its message without being read again, and a kept map whose file changed is
+// read again.
+TEST_F(ScriptCheckTest, FilesMendedOnDiskAreReadAgain)
+{
+    TempFolder copy("pellomir-check-game");
+    fs::copy(Game(), copy.Path(), fs::copy_options::recursive);
+    const std::string map = copy.Path() + "Map/0120.d2m.zip";
+    const std::string archive = copy.Path() + "TEX/1147.dtx.zip";
+    fs::copy_file(map, copy.Path() + "good-map");
+    fs::copy_file(archive, copy.Path() + "good-archive");
+    std::ofstream(map, std::ios::binary) << "damaged";
+    std::ofstream(archive, std::ios::binary) << "damaged";
+    Scenario scenario(copy.Path(), "");
+    SceneMaps maps(copy.Path(), kScriptKeptMaps);
+    ScriptChecker checker(maps, scenario, MeasureDialogueTextFit);
+    const auto check = [&](const std::string& line) { return checker.CheckBytes(1, line, ScriptEncoding::Utf8); };
+
+    ASSERT_NE(check("bg,120,1,1").Error(), nullptr);
+    ASSERT_NE(check("1,0,Q,x").Error(), nullptr);
+    const int64_t loads = maps.Loads();
+    EXPECT_EQ(check("bg,120,1,1").Error()->message, check("bg,120,2,2").Error()->message);
+    EXPECT_EQ(maps.Loads(), loads);
+
+    fs::copy_file(copy.Path() + "good-map", map, fs::copy_options::overwrite_existing);
+    fs::copy_file(copy.Path() + "good-archive", archive, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Describe(check("bg,120,1,1")), "(nothing)");
+    EXPECT_EQ(Describe(check("1,0,Q,x")), "(nothing)");
+    EXPECT_EQ(maps.Loads(), loads + 1);
+
+    // Map 0120 becomes the larger map 0100: a view that lay outside it now lies inside.
+    TD2m larger;
+    larger.Open(copy.Path() + "Map/0100.d2m.zip");
+    const std::string farCorner = "bg,120," + std::to_string(d2m::ViewRange(larger.Width, larger.Height).x) + ",0";
+    ASSERT_EQ(check(farCorner).Warnings(), 1);
+    fs::copy_file(copy.Path() + "Map/0100.d2m.zip", map, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Describe(check(farCorner)), "(nothing)");
 }
 
 TEST(ControlPicturesTest, ControlCharactersShowAsPictures)

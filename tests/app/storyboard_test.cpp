@@ -288,12 +288,17 @@ TEST_F(StoryboardTest, FailedLinesAreReportedAndTheRunGoesOn)
     EXPECT_TRUE(fs::exists(Out() + "L00004.png"));
     EXPECT_TRUE(fs::exists(Out() + "L00008.png"));
 
-    // One stderr line per failure, SCRIPT:LINE: message, the same message in the sheet.
+    // One stderr line per failure, SCRIPT:LINE: message, the same message in the sheet; the scene
+    // outside its map is drawn with a warning.
+    const std::string prefix = scratch_.Path() + "script.txt:";
     std::istringstream messages(run.messages);
     std::vector<std::string> reported;
-    for (std::string line; std::getline(messages, line);) reported.push_back(line);
+    std::vector<std::string> warned;
+    for (std::string line; std::getline(messages, line);)
+        (line.find(": warning: ") != std::string::npos ? warned : reported).push_back(line);
+    EXPECT_EQ(warned, std::vector<std::string>{prefix + "8:8: warning: the view 2147483647,-2147483648 lies outside "
+                                                        "the map, whose view runs from 0,0 to 9600,3840"});
     ASSERT_EQ(reported.size(), failedLines.size()) << run.messages;
-    const std::string prefix = scratch_.Path() + "script.txt:";
     for (size_t i = 0; i < reported.size(); ++i) {
         EXPECT_EQ(reported[i].rfind(prefix + std::to_string(failedLines[i]) + ": ", 0), 0u) << reported[i];
     }
