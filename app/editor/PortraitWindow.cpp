@@ -517,7 +517,7 @@ void PortraitWindow::ChooseSelected()
 void PortraitWindow::ChooseRow(int row)
 {
     // The choice and the preview that shows it are one step, as a pasted line is.
-    const EditorScene::StepGroup step(scene_);
+    const EditorScene::StepGroup step(scene_, EditorScene::GroupKind::Image);
     scene_.ChooseImage(row);
     scene_.Redraw();
 }
