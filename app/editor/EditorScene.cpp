@@ -174,7 +174,9 @@ EditorScene::StepGroup::StepGroup(EditorScene& scene, GroupKind kind) : scene_(s
     if (scene_.groups_++ > 0) return;
     scene_.EndStep();
     scene_.groupBefore_ = scene_.Capture();
-    scene_.groupKind_ = kind == GroupKind::Paste ? StepKind::Paste : StepKind::ScriptLine;
+    scene_.groupKind_ = kind == GroupKind::Paste   ? StepKind::Paste
+                        : kind == GroupKind::Image ? StepKind::Image
+                                                   : StepKind::ScriptLine;
 }
 
 EditorScene::StepGroup::~StepGroup()

@@ -94,7 +94,7 @@ public:
     void ApplyScriptScene(const std::string& background, const std::string& dialogue);
 
     // What a group of changes is to the person who undoes it.
-    enum class GroupKind { Paste, ScriptLine };
+    enum class GroupKind { Paste, ScriptLine, Image };
     // Every change made while one lives is a single step (a paste of several lines).
     class StepGroup {
     public:

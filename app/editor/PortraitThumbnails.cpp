@@ -1,5 +1,6 @@
 #include "app/editor/PortraitThumbnails.h"
 
+#include <QRect>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,11 +20,27 @@ constexpr auto kSlice = std::chrono::milliseconds(4);
 
 }  // namespace
 
-QImage PortraitThumbnail(const TDtxImage& image, QSize size)
+namespace {
+
+// The portrait drawn as the preview draws it, and the box of what it covers (empty when nothing).
+struct DrawnPortrait {
+    Surface16 surface{kPreviewWidth, kPreviewHeight};
+    QRect covered;
+
+    QImage Cut(const QRect& box) const
+    {
+        const QImage drawn(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
+                           static_cast<qsizetype>(surface.BytesPerLine()), QImage::Format_RGB16);
+        return drawn.copy(box).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+DrawnPortrait DrawPortrait(const TDtxImage& image)
 {
     // Drawn on black and on white: a pixel the portrait covers differs from one of them, also
     // where it blends into what is below.
-    Surface16 onBlack(kPreviewWidth, kPreviewHeight);
+    DrawnPortrait portrait;
+    Surface16& onBlack = portrait.surface;
     Surface16 onWhite(kPreviewWidth, kPreviewHeight);
     onWhite.Fill(0xFFFF);
     const int32_t top = Wrap32(int64_t{kPreviewHeight} - image.DisplayHeight());
@@ -42,15 +59,36 @@ QImage PortraitThumbnail(const TDtxImage& image, QSize size)
             lower = std::max(lower, y);
         }
     }
-    if (right < 0) return {};
-    const QImage drawn(reinterpret_cast<const uchar*>(onBlack.Data()), onBlack.Width(), onBlack.Height(),
-                       static_cast<qsizetype>(onBlack.BytesPerLine()), QImage::Format_RGB16);
-    return drawn.copy(left, upper, right - left + 1, lower - upper + 1)
-        .convertToFormat(QImage::Format_RGB32)
-        .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (right >= 0) portrait.covered = QRect(QPoint(left, upper), QPoint(right, lower));
+    return portrait;
 }
 
-PortraitThumbnails::PortraitThumbnails(QSize size, QObject* parent) : QObject(parent), size_(size), timer_(new QTimer(this))
+}  // namespace
+
+QImage PortraitPicture(const TDtxImage& image)
+{
+    const DrawnPortrait portrait = DrawPortrait(image);
+    if (portrait.covered.isEmpty()) return {};
+    QRect box = portrait.covered;
+    const int64_t displayTop = int64_t{kPreviewHeight} - image.DisplayHeight();
+    if (displayTop >= 0 && displayTop < box.top()) box.setTop(static_cast<int>(displayTop));
+    return portrait.Cut(box);
+}
+
+QImage PortraitThumbnail(const TDtxImage& image, QSize size)
+{
+    const DrawnPortrait portrait = DrawPortrait(image);
+    if (portrait.covered.isEmpty()) return {};
+    return portrait.Cut(portrait.covered).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+PortraitThumbnails::PortraitThumbnails(QSize size, QObject* parent)
+    : PortraitThumbnails([size](const TDtxImage& image) { return PortraitThumbnail(image, size); }, parent)
+{
+}
+
+PortraitThumbnails::PortraitThumbnails(Maker make, QObject* parent)
+    : QObject(parent), make_(std::move(make)), timer_(new QTimer(this))
 {
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, [this] { MakeSome(); });
@@ -84,7 +122,7 @@ void PortraitThumbnails::MakeSome()
         if (image != nullptr) {
             QImage thumbnail;
             try {
-                thumbnail = PortraitThumbnail(*image, size_);
+                thumbnail = make_(*image);
             } catch (...) {
                 // A portrait that cannot be drawn simply has no picture.
             }

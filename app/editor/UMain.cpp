@@ -15,11 +15,13 @@
 #include "app/editor/EditorScene.h"
 #include "app/editor/MapOverview.h"
 #include "app/editor/OverviewPanel.h"
+#include "app/editor/ImageListPortraitTip.h"
 #include "app/editor/ImageListThumbnails.h"
 #include "app/editor/PasteAction.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/WindowPlacement.h"
 #include "app/editor/PictureActions.h"
+#include "app/editor/PortraitBrowser.h"
 #include "app/editor/PreviewView.h"
 #include "app/editor/TextCheckPanel.h"
 #include "app/editor/UndoActions.h"
@@ -171,6 +173,9 @@ void TfrmEditor::MakeFeatures()
         ScriptWorkbench::CheckerFor(scenario_, scene.Maps()));
     workbench_ = workbench.get();
     features_.push_back(std::move(workbench));
+    features_.push_back(std::make_unique<ImageListPortraitTip>(scene, *ui_->cbImage));
+    features_.push_back(std::make_unique<PortraitBrowser>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPortraits},
+                                                          guard_, [this]() -> QWidget* { return workbench_->Window(); }));
 }
 
 void TfrmEditor::SavePictureAs(const std::string& path) const

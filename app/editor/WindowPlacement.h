@@ -1,4 +1,4 @@
-// Where the program's two windows appear on the screen. Rectangles are frames (the title bar and
+// Where the program's windows appear on the screen. Rectangles are frames (the title bar and
 // borders a window manager adds included), in screen coordinates.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -21,6 +22,13 @@ namespace pellomir {
 // `preferred` and `minimum` are frame sizes.
 QRect ScriptWindowPlace(const QRect& editorFrame, int controlsTop, const QRect& room, QSize preferred,
                         QSize minimum);
+
+// The frame rectangle for a new window that would like to be `wanted` large and can do with
+// `least`: beside one of `keepInSight` (the first is the main one), as long as that window on its
+// side and as wide as it below or above, where that covers the least of them, within `available`.
+// Among places that cover as little, the larger window wins, then the place beside an earlier
+// window, on its right, left, below and above, in that order. Sizes are frame sizes.
+QRect PlaceLeastCovering(QSize wanted, QSize least, const QRect& available, const std::vector<QRect>& keepInSight);
 
 // `frame` moved, then shrunk, as little as it takes to lie inside `room` (on a screen smaller than
 // the window, its top left stays in sight).

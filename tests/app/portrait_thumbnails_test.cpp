@@ -7,7 +7,9 @@
 #include "DtxBytes.h"
 #include "SampleGameSuite.h"
 #include "app/editor/PortraitThumbnails.h"
+#include "app/scene/Preview.h"
 #include "formats/Dtx.h"
+#include "platform/Surface16.h"
 #include "scenario/Characters.h"
 #include "scenario/NpcDefs.h"
 #include "scenario/Scenario.h"
@@ -38,6 +40,33 @@ TEST_F(PortraitThumbnailsTest, APictureOfWhatThePortraitCoversWithinTheSize)
     const auto empty = testing::LoadDtx(bytes.bytes);
     ASSERT_EQ(empty->ImageCount(), 1);
     EXPECT_TRUE(PortraitThumbnail(empty->Images(0), QSize(48, 48)).isNull());
+}
+
+// At its own size: a character's portraits of one display height give pictures of that height,
+// drawn as the preview draws them (the preview's bottom rows, mirrored, on black).
+TEST_F(PortraitThumbnailsTest, APictureAtItsOwnSizeIsTheDisplayHeightOfThePreviewsPixels)
+{
+    Scenario scenario(Game(), BuiltinNpcDefs());
+    for (int chara : {0, 2, 5}) {
+        const TDtx& dtx = scenario.GetDtx(ArchiveFileName(CharacterAt(chara).archiveNumber));
+        for (int32_t i = 0; i < dtx.ImageCount(); ++i) {
+            const TDtxImage& image = dtx.Images(i);
+            const QImage picture = PortraitPicture(image);
+            ASSERT_FALSE(picture.isNull()) << chara << ":" << i;
+            EXPECT_EQ(picture.height(), image.DisplayHeight()) << chara << ":" << i;
+
+            Surface16 preview(kPreviewWidth, kPreviewHeight);
+            image.Draw(0, kPreviewHeight - image.DisplayHeight(), preview, true);
+            const QImage drawn = QImage(reinterpret_cast<const uchar*>(preview.Data()), kPreviewWidth, kPreviewHeight,
+                                        kPreviewWidth * 2, QImage::Format_RGB16)
+                                     .convertToFormat(QImage::Format_RGB32);
+            // The picture is a piece of the bottom of that preview.
+            bool found = false;
+            for (int left = 0; left + picture.width() <= kPreviewWidth && !found; ++left)
+                found = drawn.copy(left, kPreviewHeight - picture.height(), picture.width(), picture.height()) == picture;
+            EXPECT_TRUE(found) << chara << ":" << i;
+        }
+    }
 }
 
 TEST_F(PortraitThumbnailsTest, PicturesArriveOneByOneWithoutBlockingAndOnlyForPortraits)

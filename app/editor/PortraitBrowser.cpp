@@ -1,0 +1,89 @@
+#include "app/editor/PortraitBrowser.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+#include "app/editor/ErrorBox.h"
+#include "app/editor/PortraitWindow.h"
+#include "app/editor/WindowPlacement.h"
+
+namespace pellomir {
+
+namespace {
+
+// The least size the browser takes when the screen has no room for more: a row of cells at the
+// default height below its size slider, or a column of them.
+constexpr QSize kLeastSize(240, 200);
+// What it takes where the screen has room: four columns and three rows at the default height.
+constexpr QSize kWantedSize(560, 520);
+
+}  // namespace
+
+PortraitBrowser::PortraitBrowser(EditorScene& scene, QWidget& editorWindow,
+                                 const std::vector<QPushButton*>& openButtons, const SlotGuard& guard,
+                                 ScriptWindowOf scriptWindow)
+    : scene_(scene), editorWindow_(editorWindow), guard_(guard), scriptWindow_(std::move(scriptWindow))
+{
+    const auto open = [this] { guard_([this] { Open(); }); };
+    for (QPushButton* button : openButtons) connect(button, &QPushButton::clicked, this, open);
+    // From any window of the program (the script window and the browser included), unless a
+    // dialog holds the program.
+    auto* key = new QAction(QStringLiteral("Portraits…"), &editorWindow);
+    key->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    key->setShortcutContext(Qt::ApplicationShortcut);
+    connect(key, &QAction::triggered, this, open);
+    editorWindow.addAction(key);
+}
+
+PortraitBrowser::~PortraitBrowser() = default;
+
+void PortraitBrowser::Open()
+{
+    PortraitWindow& window = MakeWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+PortraitWindow& PortraitBrowser::MakeWindow()
+{
+    if (window_) return *window_;
+    window_ = std::make_unique<PortraitWindow>(scene_, guard_, [this] {
+        editorWindow_.raise();
+        editorWindow_.activateWindow();
+    });
+    // The program ends with the editor window, whether the browser is open or not.
+    window_->setAttribute(Qt::WA_QuitOnClose, false);
+    // A place the window remembers wins; else it is worked out, and again once the window manager
+    // has framed the window, when its title bar and borders are known (until then they are taken
+    // to be the editor's).
+    if (window_->PlaceRemembered()) {
+        KeepFrameOnScreen(*window_);
+    } else {
+        Place(*window_);
+        KeepFrameOnScreen(*window_, [this] { Place(*window_); });
+    }
+    return *window_;
+}
+
+void PortraitBrowser::Place(PortraitWindow& window) const
+{
+    const QScreen* screen = editorWindow_.screen() ? editorWindow_.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QMargins frame = FrameMarginsOf(window);
+    if (frame.isNull()) frame = FrameMarginsOf(editorWindow_);
+    const QRect editor = editorWindow_.frameGeometry();
+    const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
+    std::vector<QRect> keepInSight{editor};
+    if (QWidget* script = scriptWindow_ ? scriptWindow_() : nullptr; script && script->isVisible())
+        keepInSight.push_back(script->frameGeometry());
+    const QRect place =
+        PlaceLeastCovering(kWantedSize + margins, kLeastSize + margins, screen->availableGeometry(), keepInSight);
+    window.resize(place.size() - margins);
+    window.move(place.topLeft());
+}
+
+}  // namespace pellomir
