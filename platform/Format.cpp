@@ -1,5 +1,6 @@
 #include "platform/Format.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 
@@ -31,6 +32,11 @@ std::string Ordinal(int n)
         : n % 10 == 3                                    ? "rd"
                                                          : "th";
     return Format("%d%s", n, suffix);
+}
+
+std::string Counted(int64_t count, const std::string& noun)
+{
+    return Format("%" PRId64 " ", count) + noun + (count == 1 ? "" : "s");
 }
 
 }  // namespace pellomir

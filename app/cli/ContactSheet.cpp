@@ -139,11 +139,6 @@ std::string EscapeHtml(const std::string& text)
     return out;
 }
 
-std::string Counted(int64_t count, const std::string& noun)
-{
-    return Format("%" PRId64 " ", count) + noun + (count == 1 ? "" : "s");
-}
-
 std::string Shortened(const std::string& text, size_t maxBytes)
 {
     if (text.size() <= maxBytes) return text;

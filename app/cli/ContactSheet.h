@@ -80,9 +80,6 @@ private:
 // or an escape byte in a script line stays visible, then markup characters escaped.
 std::string EscapeHtml(const std::string& text);
 
-// "1 scene", "2 scenes": a count with its noun.
-std::string Counted(int64_t count, const std::string& noun);
-
 // At most `maxBytes` of UTF-8 text, cut at a character boundary, with "…" when cut.
 std::string Shortened(const std::string& text, size_t maxBytes);
 

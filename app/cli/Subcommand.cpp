@@ -236,23 +236,4 @@ void ThrowWhenOutputFailed(const std::ostream& out)
     throw OutputFailed(error != 0 ? SystemReason(error) : std::string("an output error"));
 }
 
-std::string ScriptEncodingName(ScriptEncoding encoding)
-{
-    switch (encoding) {
-    case ScriptEncoding::ShiftJis: return "Shift-JIS";
-    case ScriptEncoding::Utf8: return "UTF-8";
-    case ScriptEncoding::Utf16Le: return "UTF-16LE";
-    case ScriptEncoding::Utf16Be: return "UTF-16BE";
-    case ScriptEncoding::Detect: break;
-    }
-    return "ASCII";
-}
-
-std::string NoSceneCommand(int64_t lines, ScriptEncoding encoding)
-{
-    return "has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): "
-        + (lines == 0 ? std::string("it is empty")
-                      : Counted(lines, "line") + " read as " + ScriptEncodingName(encoding) + ", all skipped");
-}
-
 }  // namespace pellomir

@@ -95,13 +95,6 @@ inline constexpr OptionSyntax kEncodingOption{"encoding", "sjis|utf8",
 // utf8, utf-8, in any letter case; raises UsageError for another value.
 ScriptEncoding EncodingArgument(const Arguments& arguments);
 
-// "Shift-JIS", "UTF-8", "UTF-16LE", "UTF-16BE", or "ASCII" when no line told the encoding.
-std::string ScriptEncodingName(ScriptEncoding encoding);
-
-// Why a script gives no scene at all, as storyboard and check word it after the script's name:
-// "has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): 3 lines read as ASCII, all skipped".
-std::string NoSceneCommand(int64_t lines, ScriptEncoding encoding);
-
 // Reads `args` (the arguments after the program and the command's name) as `syntax` says. Raises
 // UsageError. A help or version request anywhere wins over every other mistake.
 Arguments ParseArguments(const CommandSyntax& syntax, std::span<char* const> args);

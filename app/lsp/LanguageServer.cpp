@@ -7,6 +7,7 @@
 #include "app/lsp/Uri.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 
 #ifndef PELLOMIR_VERSION
 #define PELLOMIR_VERSION "0"
@@ -85,16 +86,6 @@ bool Flag(const Json& object, std::initializer_list<const char*> names)
 {
     const Json* value = Path(object, names);
     return value != nullptr && value->is_boolean() && value->get<bool>();
-}
-
-std::string EncodingName(ScriptEncoding encoding)
-{
-    switch (encoding) {
-    case ScriptEncoding::ShiftJis: return "Shift-JIS";
-    case ScriptEncoding::Utf16Le: return "UTF-16LE";
-    case ScriptEncoding::Utf16Be: return "UTF-16BE";
-    default: return "UTF-8";
-    }
 }
 
 }  // namespace
@@ -330,14 +321,15 @@ void LanguageServer::Publish(const Document& document)
         size_t nonBlank = 0;
         for (size_t i = 0; i < script.LineCount(); ++i) nonBlank += !TrimScriptBlanks(script.Line(i)).empty();
         if (nonBlank > 0) {
-            const std::string name = script.Path().empty() ? script.Uri() : script.Path();
+            // Worded as `check` words it; a script of ASCII text alone tells no encoding.
+            bool ascii = true;
+            for (size_t i = 0; i < script.LineCount() && ascii; ++i) ascii = IsAscii(script.Line(i));
+            const ScriptEncoding told = ascii ? ScriptEncoding::Detect : script.Encoding();
             diagnostics.push_back(
                 {{"range", RangeOf(script, 0, 0, script.Line(0).size())},
                  {"severity", 1},
                  {"source", "pellomir"},
-                 {"message", name + " has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): "
-                                 + Format("%zu line%s read as ", script.LineCount(), script.LineCount() == 1 ? "" : "s")
-                                 + EncodingName(script.Encoding()) + ", all skipped"}});
+                 {"message", "the script " + NoSceneCommand(static_cast<int64_t>(script.LineCount()), told)}});
             }
     }
     for (size_t i = 0; i < document.lines.size(); ++i) {

@@ -36,6 +36,13 @@ class Stream;
 // each once; one that wanders over many keeps only these few in memory.
 inline constexpr size_t kScriptKeptMaps = 8;
 
+// "Shift-JIS", "UTF-8", "UTF-16LE", "UTF-16BE", or "ASCII" when no line told the encoding.
+std::string ScriptEncodingName(ScriptEncoding encoding);
+
+// Why a script gives no scene at all, as storyboard and check word it after the script's name:
+// "has no scene command (bg,MAP,X,Y or CHARA,IMAGE,NAME,TEXT): 3 lines read as ASCII, all skipped".
+std::string NoSceneCommand(int64_t lines, ScriptEncoding encoding);
+
 enum class FindingSeverity { Error, Warning };
 
 struct ScriptFinding {

@@ -434,7 +434,10 @@ TEST_F(LspScripts, ANewFileHasNoFindingUntilItHoldsTextButNoSceneCommand)
     session.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
                                               {"contentChanges", {{{"text", "a note\n"}}}}});
     ASSERT_EQ(session.Diagnostics(uri)["diagnostics"].size(), 1u);
-    EXPECT_EQ(session.Diagnostics(uri)["diagnostics"][0]["severity"], 1);
+    // Worded as `check` words the same text in a file.
+    TempFolder folder("lsp_new_file");
+    WriteFileAtomically(folder.Path() + "/note.txt", "a note\n");
+    EXPECT_EQ(Published(session.Diagnostics(uri)), WithoutColumns(CheckedFindings(folder.Path() + "/note.txt", Game(), {})));
     session.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}},
                                               {"contentChanges", {{{"text", "a note\nbg,100,4800,1920\n"}}}}});
     EXPECT_TRUE(session.Diagnostics(uri)["diagnostics"].empty());
