@@ -33,4 +33,14 @@ std::string Ordinal(int n)
     return Format("%d%s", n, suffix);
 }
 
+std::string Ordinals(const std::vector<int>& numbers)
+{
+    std::string joined;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) joined += i + 1 == numbers.size() ? " and " : ", ";
+        joined += Ordinal(numbers[i]);
+    }
+    return joined;
+}
+
 }  // namespace pellomir

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pellomir {
 
@@ -10,5 +11,8 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // "1st", "2nd", "3rd", "4th", "11th", "21st": a line's place as the program's messages name it.
 std::string Ordinal(int n);
+
+// Ordinals joined as a sentence joins them: "2nd", "1st and 3rd", "1st, 2nd and 4th".
+std::string Ordinals(const std::vector<int>& numbers);
 
 }  // namespace pellomir

@@ -45,8 +45,8 @@ void SetTextIfChanged(QLineEdit& edit, const std::string& text)
 }
 
 // What a paste or a drop left in a one-line box: only the first line of the inserted text stays,
-// as in the window's own system's one-line boxes, so a name never carries a line break into
-// the dialogue command's line. The inserted text ends where the cursor is.
+// so a name never carries a line break into the dialogue command's line, which a line break would
+// split in two. The inserted text ends where the cursor is.
 void KeepFirstInsertedLine(QLineEdit& box)
 {
     const QString text = box.text();
@@ -101,8 +101,8 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     ui_->txtCharaText->setFont(MemoFace());
     NarrowToFit(findChildren<QLabel*>());
 
-    // Enter clicks the button that has the focus, as on the window's own system (Qt does so
-    // only in dialogs unless told).
+    // Enter clicks the button that has the focus, so a person who reached it with Tab need not
+    // reach for the mouse or the space bar (Qt does so only in dialogs unless told).
     for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
     for (QComboBox* list : {ui_->cbChara, ui_->cbImage, ui_->cbMapList}) ChooseOnSelection(*list);
     connect(ui_->edCharaName, &QLineEdit::textEdited, this, [this] { KeepFirstInsertedLine(*ui_->edCharaName); });
