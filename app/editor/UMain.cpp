@@ -1,5 +1,7 @@
 #include "app/editor/UMain.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -19,6 +21,7 @@
 #include "app/editor/PasteAction.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/PictureActions.h"
+#include "app/editor/PreviewMenu.h"
 #include "app/editor/PreviewView.h"
 #include "app/editor/TextCheckPanel.h"
 #include "app/editor/UndoActions.h"
@@ -67,6 +70,15 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The editor window as screen readers meet it: a frame, as every application's main window is,
+// so they announce it by its title when it becomes active (a plain widget would be a filler).
+QAccessibleInterface* EditorWindowAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(TfrmEditor::staticMetaObject.className())) return nullptr;
+    auto* window = qobject_cast<QWidget*>(object);
+    return window && window->isWindow() ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 // The raw text keeps what the user typed (no-break spaces included); blocks are separated by
@@ -89,6 +101,8 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
               ShowErrorBox(this, message);
       })
 {
+    static const bool accessibleFrame = (QAccessible::installFactory(&EditorWindowAccessible), true);
+    (void)accessibleFrame;
     // The style and the face first, so that the controls are made in them rather than twice.
     UseWindowStyle();
     setFont(WindowFace());
@@ -162,8 +176,14 @@ void TfrmEditor::MakeFeatures()
     features_.push_back(std::make_unique<TextCheckPanel>(scene, *ui_->lblTextCheck));
     features_.push_back(
         std::make_unique<PasteAction>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPaste, ui_->btnMapPaste}, guard_));
-    features_.push_back(std::make_unique<PictureActions>(scene, *ui_->imgMain, guard_));
-    features_.push_back(std::make_unique<UndoActions>(scene, *this, *ui_->imgMain, guard_));
+    auto pictures = std::make_unique<PictureActions>(scene, *ui_->imgMain, guard_);
+    auto undo = std::make_unique<UndoActions>(scene, *this, guard_);
+    // The preview's menu, top to bottom.
+    features_.push_back(std::make_unique<PreviewMenu>(
+        *ui_->imgMain, std::vector<QAction*>{pictures->CopyAction(), pictures->SaveAction(), nullptr,
+                                             undo->UndoAction(), undo->RedoAction()}));
+    features_.push_back(std::move(pictures));
+    features_.push_back(std::move(undo));
     features_.push_back(std::make_unique<ImageListThumbnails>(scene, *ui_->cbImage));
     auto workbench = std::make_unique<ScriptWorkbench>(
         scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_,
