@@ -13,14 +13,14 @@ std::string SystemReason(int error)
     return text ? std::string(text) : Format("error %d", error);
 }
 
-Error CannotRead(const std::string& path, int error)
+FileError CannotRead(const std::string& path, int error)
 {
-    return Error("cannot read " + path + ": " + SystemReason(error));
+    return FileError("cannot read " + path + ": " + SystemReason(error), error);
 }
 
-Error CannotWrite(const std::string& path, int error)
+FileError CannotWrite(const std::string& path, int error)
 {
-    return Error("cannot write " + path + ": " + SystemReason(error));
+    return FileError("cannot write " + path + ": " + SystemReason(error), error);
 }
 
 Error CannotCreateFolder(const std::string& path, int error)

@@ -14,7 +14,7 @@
 
 namespace pellomir {
 
-PendingFile::PendingFile(std::string path) : path_(std::move(path))
+PendingFile::PendingFile(std::string path, unsigned mode) : path_(std::move(path))
 {
     // The process id and a counter make the name unique among writers of the same folder;
     // O_EXCL makes sure of it, and a name taken by a leftover of an earlier run is skipped.
@@ -23,7 +23,7 @@ PendingFile::PendingFile(std::string path) : path_(std::move(path))
     const std::string name = path_.substr(folder.size());
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath_ = folder + "." + name + Format(".%d-%u.tmp", static_cast<int>(::getpid()), serial++);
-        const int fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) {
             ::close(fd);
             return;
@@ -44,11 +44,7 @@ void PendingFile::Commit()
     committed_ = true;
 }
 
-namespace {
-
-// Writes every byte to `fd` and closes it, for a document flushed to the disk first; raises with
-// the reason of the first failure.
-void WriteAllAndClose(int fd, std::span<const uint8_t> bytes, const std::string& path, Replacing replacing)
+void WriteAllAndClose(int fd, std::span<const uint8_t> bytes, const std::string& path, bool flush)
 {
     const auto fail = [&](int error) {
         ::close(fd);
@@ -61,15 +57,13 @@ void WriteAllAndClose(int fd, std::span<const uint8_t> bytes, const std::string&
         if (n <= 0) fail(n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
-    if (replacing == Replacing::Document && ::fsync(fd) != 0 && errno != EINVAL) fail(errno);
+    if (flush && ::fsync(fd) != 0 && errno != EINVAL) fail(errno);
     // A file system that delays its write errors (NFS, a full disk with delayed allocation) reports
     // them at the latest here.
     if (::close(fd) != 0 && errno != EINTR) throw CannotWrite(path, errno);
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Replacing replacing)
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
     // A pipe or a device named as the file (/dev/stdout) is written into: renaming a file over
     // it would replace the device node itself wherever the folder is writable.
@@ -78,17 +72,12 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     if (exists && (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode))) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) throw CannotWrite(path, errno);
-        return WriteAllAndClose(fd, bytes, path, Replacing::Output);
+        return WriteAllAndClose(fd, bytes, path, false);
     }
     PendingFile file(path);
     const int fd = ::open(file.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) throw CannotWrite(path, errno);
-    if (replacing == Replacing::Document && exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw CannotWrite(path, error);
-    }
-    WriteAllAndClose(fd, bytes, path, replacing);
+    WriteAllAndClose(fd, bytes, path, false);
     file.Commit();
 }
 

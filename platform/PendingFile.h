@@ -12,9 +12,10 @@ namespace pellomir {
 
 class PendingFile {
 public:
-    // Creates the empty temporary file ".NAME.PID-N.tmp" beside `path` (permissions as for any
-    // new file); raises "cannot write PATH: REASON" with `path`.
-    explicit PendingFile(std::string path);
+    // Creates the empty temporary file ".NAME.PID-N.tmp" beside `path` with `mode` (less the
+    // umask; by default the permissions of any new file); raises "cannot write PATH: REASON" with
+    // `path`.
+    explicit PendingFile(std::string path, unsigned mode = 0666);
     ~PendingFile();  // removes the temporary file unless it was committed
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -32,19 +33,19 @@ private:
     bool committed_ = false;
 };
 
-// What a replaced file is: a program's output, written anew at will, or a person's document,
-// which keeps the permissions it had and is on the disk before its name points at it, so that a
-// crash leaves the old document or the new one, never an empty file.
-enum class Replacing { Output, Document };
+// Writes every byte to the open descriptor `fd`, flushes it to the disk first when `flush`, and
+// closes it; raises "cannot write PATH: REASON" with the first failure's reason (the descriptor is
+// closed either way).
+void WriteAllAndClose(int fd, std::span<const uint8_t> bytes, const std::string& path, bool flush);
 
-// Writes `bytes` to `path` through a PendingFile: the file appears complete or not at all. A
-// FIFO or a character device of that name (/dev/stdout) is written into instead. Raises
-// "cannot write PATH: REASON" (a missing folder, no permission, a full disk).
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                         Replacing replacing = Replacing::Output);
-inline void WriteFileAtomically(const std::string& path, std::string_view bytes, Replacing replacing = Replacing::Output)
+// Writes a program's output `bytes` to `path` through a PendingFile: the file appears complete or
+// not at all. A FIFO or a character device of that name (/dev/stdout) is written into instead.
+// Raises "cannot write PATH: REASON" (a missing folder, no permission, a full disk). A person's
+// document is saved with WriteDocumentFile (DocumentFile.h), which keeps what the file is.
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+inline void WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
-    WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, replacing);
+    WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace pellomir

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev libgl-dev                                      # the window, PNG output, text drawing
   fonts-ipafont-gothic                                        # the Japanese monospace face
   libgtest-dev libbenchmark-dev                               # tests and benchmarks
+  nlohmann-json3-dev                                          # the language server's JSON
+  neovim                                                      # the language server's end-to-end test (a real client)
   dpkg-dev lintian desktop-file-utils appstream               # the Debian package and its checks
 )
 missing=()

@@ -12,6 +12,7 @@
 
 #include "ErrorOf.h"
 #include "TempFolder.h"
+#include "platform/DocumentFile.h"
 #include "platform/PendingFile.h"
 
 namespace pellomir {
@@ -97,7 +98,7 @@ TEST(PendingFile, AReplacedDocumentKeepsItsPermissions)
     const std::string path = folder.Path() + "script.txt";
     std::ofstream(path) << "old";
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    WriteFileAtomically(path, std::string_view("new\r\n"), Replacing::Document);
+    EXPECT_TRUE(WriteDocumentFile(path, std::string_view("new\r\n"), nullptr));
     EXPECT_EQ(Contents(path), "new\r\n");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);

@@ -14,6 +14,7 @@
 #include "app/cli/StoryboardCommand.h"
 #include "app/cli/Subcommand.h"
 #include "app/scene/GameFolderArgument.h"
+#include "platform/Error.h"
 #include "platform/Executable.h"
 #include "sample/SampleGame.h"
 
@@ -24,6 +25,10 @@ namespace {
 int RunRenderCommand(int argc, char** argv);
 int RunFindGameCommand(int argc, char** argv);
 int RunMakeSampleCommand(int argc, char** argv);
+int RunLanguageServerCommand(int argc, char** argv);
+
+// The front end `lsp` starts, as RunCommandLine was given it.
+LanguageServerCommand languageServer = nullptr;
 
 // The subcommands, in the order the help lists them. A command is one entry here: its name, its
 // arguments as the usage shows them, what it does, and the function that runs it from the
@@ -43,6 +48,9 @@ constexpr Subcommand kSubcommands[] = {
     {"check", "SCRIPT [--game-dir DIR] [--encoding sjis|utf8] [--strict]",
      "checks every line of a script and prints its errors and warnings as FILE:LINE:COLUMN: error|warning: message",
      RunCheckCommand},
+    {"lsp", "[--game-dir DIR] [--encoding sjis|utf8]",
+     "serves the Language Server Protocol on standard input and output: live checks, completion, scene hovers",
+     RunLanguageServerCommand},
     {"find-game", "[--verbose]", "prints the game folder that the Wine registry names", RunFindGameCommand},
     {"make-sample", "DIR", "writes a sample game folder", RunMakeSampleCommand},
 };
@@ -131,6 +139,24 @@ int RunMakeSampleCommand(int argc, char** argv)
     });
 }
 
+constexpr OptionSyntax kLanguageServerOptions[] = {
+    {"game-dir", "DIR", "the game folder (else the client's gameDir, else $PELLOMIR_GAME_DIR, else the Wine registry's)"},
+    {"encoding", "sjis|utf8", "the scripts' encoding (else as check tells it for the file, else UTF-8)"},
+};
+
+int RunLanguageServerCommand(int argc, char** argv)
+{
+    // The dialogue text's check lays text out in the dialogue font: the offscreen platform has it.
+    static constexpr CommandSyntax syntax{"lsp", kLanguageServerOptions, {}, Application::Offscreen};
+    return RunSubcommand(argc, argv, syntax, [](const Arguments& arguments) {
+        LanguageServerOptions options;
+        options.gameDir = arguments.NotEmpty("game-dir");
+        options.encoding = EncodingArgument(arguments);
+        if (languageServer == nullptr) throw Error("this program has no language server");
+        return languageServer(options);
+    });
+}
+
 // Options of Qt's own that a Qt program takes ("-style fusion"); the window hands them on.
 constexpr OptionSyntax kToolkitOptions[] = {
     {"platform", "NAME", ""},   {"platformpluginpath", "PATH", ""}, {"platformtheme", "NAME", ""},
@@ -214,8 +240,9 @@ std::string VersionText()
     return "pellomir " PELLOMIR_VERSION "\n";
 }
 
-int RunCommandLine(int argc, char** argv, WindowCommand runWindow)
+int RunCommandLine(int argc, char** argv, const FrontEnds& frontEnds)
 {
+    languageServer = frontEnds.languageServer;
     qInstallMessageHandler(QuietQtNotes);
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
@@ -223,7 +250,7 @@ int RunCommandLine(int argc, char** argv, WindowCommand runWindow)
         const Subcommand& command = EntryOf(argv[1]);
         if (command.run != nullptr) return command.run(argc, argv);
     }
-    return RunWindow(argc, argv, runWindow);
+    return RunWindow(argc, argv, frontEnds.window);
 }
 
 }  // namespace pellomir

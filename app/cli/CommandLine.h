@@ -1,8 +1,10 @@
-// The command line: one table of subcommands (render, storyboard, find-game, make-sample) with the
-// usage text, --help and --version; everything else is the editor window's, which the caller
-// supplies, so that the command line links no widget.
+// The command line: one table of subcommands (render, storyboard, check, lsp, find-game,
+// make-sample) with the usage text, --help and --version; everything else is the editor window's.
+// The caller supplies the window and the language server, the front ends the command line only
+// starts, so that it links neither.
 #pragma once
 
+#include "app/scene/LanguageServerOptions.h"
 #include "app/scene/WindowOptions.h"
 
 namespace pellomir {
@@ -10,6 +12,14 @@ namespace pellomir {
 // Shows the window until it is closed; returns the exit status.
 using WindowCommand = int (*)(const WindowOptions& options);
 
-int RunCommandLine(int argc, char** argv, WindowCommand runWindow);
+// Serves the protocol on standard input and output until the client ends it; the exit status.
+using LanguageServerCommand = int (*)(const LanguageServerOptions& options);
+
+struct FrontEnds {
+    WindowCommand window = nullptr;
+    LanguageServerCommand languageServer = nullptr;
+};
+
+int RunCommandLine(int argc, char** argv, const FrontEnds& frontEnds);
 
 }  // namespace pellomir

@@ -14,7 +14,7 @@
 
 #include "app/editor/ErrorBox.h"
 #include "app/editor/GameFileDialog.h"
-#include "app/editor/ScriptJump.h"
+#include "app/scene/ScriptJump.h"
 #include "app/editor/ScriptWindow.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/scene/ControlPictures.h"

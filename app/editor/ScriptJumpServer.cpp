@@ -118,6 +118,10 @@ void ScriptJumpServer::Read(Connection* connection)
     }
     const std::optional<ScriptJumpRequest> request = DecodeScriptJump(connection->bytes);
     if (!request) return Drop(connection);
+    // Answered once: the connection stays readable (at its end) and its timer runs on, and an event
+    // loop the handler might run would otherwise hand it over again, or drop it under the handler.
+    connection->notifier->setEnabled(false);
+    connection->timeout->stop();
     const std::string failure = handler_(*request);
     const std::string answer = failure.empty() ? std::string("ok\n") : "error " + failure + "\n";
     // The asker waits with an empty socket buffer, so a short answer goes in one send.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/ScriptJump.h"
+#include "app/scene/ScriptJump.h"
 
 class QSocketNotifier;
 class QTimer;

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -12,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolBar>
@@ -19,23 +19,24 @@
 #include <QUndoStack>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "app/editor/ErrorBox.h"
 #include "app/scene/ErrorMessage.h"
+#include "platform/DocumentFile.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
-#include "platform/PendingFile.h"
 
 namespace pellomir {
 
 namespace messages {
-inline constexpr const char* CannotReadBecause = "cannot read %s: %s";
 inline constexpr const char* LinePastEnd = "line %lld is past the end of %s (%zu lines)";
 inline constexpr const char* NotASceneLine = "Line %lld is neither a background nor a dialogue line";
 inline constexpr const char* NoCommandYet = "The editor has no %s command yet: draw the scene first (F5)";
 inline constexpr const char* LineFailed = "Line %lld: %s";
+inline constexpr const char* JumpWaitsForAnswer =
+    "the script window waits for an answer to its question; it shows the line once that is answered";
+inline constexpr const char* JumpAsksFirst =
+    "%s has changes that are not saved: the script window asks about them before it opens %s";
 }  // namespace messages
 
 namespace {
@@ -91,9 +92,32 @@ public:
             QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
         return button == QMessageBox::Save ? Answer::Overwrite : Answer::Cancel;
     }
+    Answer ReplaceReadOnly(QWidget* parent, const QString& file) override
+    {
+        const auto button = QMessageBox::warning(
+            parent, QStringLiteral("Pellomir"), QStringLiteral("%1 is read-only. Replace it all the same?").arg(file),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+        return button == QMessageBox::Save ? Answer::Overwrite : Answer::Cancel;
+    }
+    Answer OfferSaveAs(QWidget* parent, const QString& message) override
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Pellomir"),
+                        message + QStringLiteral("\n\nSave the script under another name?"), QMessageBox::Cancel,
+                        parent);
+        QPushButton* saveAs = box.addButton(QStringLiteral("Save As…"), QMessageBox::AcceptRole);
+        box.setDefaultButton(saveAs);
+        box.exec();
+        return box.clickedButton() == saveAs ? Answer::SaveAs : Answer::Cancel;
+    }
     QString FileToOpen(QWidget* parent, const QString& folder) override
     {
         return QFileDialog::getOpenFileName(parent, QStringLiteral("Open script"), folder,
+                                            QStringLiteral("Scripts (*.txt);;All files (*)"));
+    }
+    QString FileToSaveAs(QWidget* parent, const QString& path) override
+    {
+        // The dialog asks before it names a file that exists.
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save script as"), path,
                                             QStringLiteral("Scripts (*.txt);;All files (*)"));
     }
     void ShowError(QWidget* parent, const QString& message) override { ShowErrorBox(parent, message); }
@@ -120,13 +144,10 @@ public:
     }
 };
 
+// The whole file, or the reason it cannot be read: never part of it as if it were all.
 QByteArray ReadWholeFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (QFileInfo(file).isDir()) throw Error(Format(messages::CannotReadBecause, path.c_str(), std::strerror(EISDIR)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(Format(messages::CannotReadBecause, path.c_str(), file.errorString().toStdString().c_str()));
-    return file.readAll();
+    return QByteArray::fromStdString(ReadDocumentFile(path));
 }
 
 ScriptDocument DocumentOf(const QByteArray& bytes)
@@ -225,6 +246,8 @@ void ScriptWindow::BuildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     open_ = add(file, QStringLiteral("Open…"), {QKeySequence::Open}, &ScriptWindow::AskToOpen);
     save_ = add(file, QStringLiteral("Save"), {QKeySequence::Save}, &ScriptWindow::Save);
+    saveAs_ = add(file, QStringLiteral("Save As…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                  &ScriptWindow::SaveAs);
     reload_ = add(file, QStringLiteral("Reload"), {}, &ScriptWindow::Reload);
     file->addSeparator();
     add(file, QStringLiteral("Close"), {QKeySequence::Close}, &ScriptWindow::close);
@@ -269,10 +292,45 @@ void ScriptWindow::Guarded(Action action)
     try {
         action();
     } catch (const std::exception& error) {
-        questions_->ShowError(this, QString::fromStdString(WithFullStop(MessageOf(error))));
+        const QString message = QString::fromStdString(WithFullStop(MessageOf(error)));
+        Ask([&] { questions_->ShowError(this, message); });
     } catch (...) {
-        questions_->ShowError(this, QStringLiteral("Unknown error."));
+        Ask([&] { questions_->ShowError(this, QStringLiteral("Unknown error.")); });
     }
+}
+
+template <typename Question>
+auto ScriptWindow::Ask(Question question)
+{
+    // A question's box runs an event loop of its own, where a change on disk or a jump may arrive:
+    // they wait until it is answered, so no second question opens over it and nothing changes
+    // under it.
+    ++asking_;
+    struct Done {
+        ScriptWindow& window;
+        ~Done()
+        {
+            if (--window.asking_ == 0 && (window.diskCheckDue_ || window.waitingJump_) && !window.takeUpPosted_) {
+                window.takeUpPosted_ = true;
+                QTimer::singleShot(0, &window, [w = &window] { w->TakeUpWhatWaited(); });
+            }
+        }
+    } done{*this};
+    return question();
+}
+
+void ScriptWindow::TakeUpWhatWaited()
+{
+    takeUpPosted_ = false;
+    if (asking_) return;  // taken up when that question is answered
+    if (diskCheckDue_) {
+        diskCheckDue_ = false;
+        Guarded([&] { FileChangedOnDisk(); });
+    }
+    if (asking_ || !waitingJump_) return;
+    const Jump jump = *waitingJump_;
+    waitingJump_.reset();
+    Guarded([&] { OpenScript(jump.path, jump.line); });
 }
 
 bool ScriptWindow::HasUnsavedChanges() const
@@ -289,7 +347,7 @@ int64_t ScriptWindow::SelectedLine() const
 bool ScriptWindow::MaybeKeepChanges()
 {
     if (!HasUnsavedChanges()) return true;
-    switch (questions_->UnsavedChanges(this, FileName(path_))) {
+    switch (Ask([&] { return questions_->UnsavedChanges(this, FileName(path_)); })) {
     case ScriptQuestions::Answer::Save: return Save();
     case ScriptQuestions::Answer::Discard: return true;
     default: return false;
@@ -298,17 +356,77 @@ bool ScriptWindow::MaybeKeepChanges()
 
 bool ScriptWindow::OpenScript(const std::string& path, int64_t line)
 {
-    // Read and checked before anything shown changes.
-    const QByteArray bytes = ReadWholeFile(path);
+    return OpenRead(path, ReadWholeFile(path), line);
+}
+
+bool ScriptWindow::OpenRead(const std::string& path, const QByteArray& bytes, int64_t line)
+{
+    // Checked before anything shown changes.
     ScriptDocument document = DocumentOf(bytes);
-    if (line > static_cast<int64_t>(document.LineCount()))
-        throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document.LineCount()));
-    if (path != path_ && !MaybeKeepChanges()) return false;
-    if (path == path_ && HasUnsavedChanges() && bytes != readBytes_ && !MaybeKeepChanges()) return false;
-    if (path != path_ || bytes != readBytes_ || HasUnsavedChanges()) TakeDocument(path, bytes, std::move(document), 0);
+    const auto checkLine = [&](const ScriptDocument& shown) {
+        if (line > static_cast<int64_t>(shown.LineCount()))
+            throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), shown.LineCount()));
+    };
+    if (path != path_) {
+        checkLine(document);
+        if (!MaybeKeepChanges()) return false;
+        TakeDocument(path, bytes, std::move(document), 0);
+    } else if (bytes != readBytes_ && bytes != setAside_) {
+        // The script shown changed on disk: followed when nothing here is unsaved, else asked
+        // about as any change on disk is.
+        bool take = !HasUnsavedChanges();
+        if (!take) {
+            take = Ask([&] { return questions_->ChangedOnDisk(this, FileName(path_)); })
+                   == ScriptQuestions::Answer::TakeDisk;
+            if (!take) setAside_ = bytes;
+        }
+        if (take) {
+            checkLine(document);
+            TakeDocument(path, bytes, std::move(document), SelectedLine());
+        }
+    }
+    // The same file otherwise: its unsaved edits and their undo steps stay; only the line moves.
+    checkLine(document_);
     if (line > 0) GoToLine(line);
     UpdateTitle();
     return true;
+}
+
+std::string ScriptWindow::JumpTo(const std::string& path, int64_t line)
+{
+    if (asking_) {
+        waitingJump_ = Jump{path, line};
+        return messages::JumpWaitsForAnswer;
+    }
+    const QByteArray bytes = ReadWholeFile(path);
+    if (path == path_ && HasUnsavedChanges() && bytes != readBytes_ && bytes != setAside_) {
+        // The edits stay and the line is shown in them now; the change on disk is asked about
+        // once the caller has its answer.
+        if (line > static_cast<int64_t>(document_.LineCount()))
+            throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document_.LineCount()));
+        if (line > 0) GoToLine(line);
+        diskCheckDue_ = true;
+        if (!takeUpPosted_) {
+            takeUpPosted_ = true;
+            QTimer::singleShot(0, this, [this] { TakeUpWhatWaited(); });
+        }
+        return {};
+    }
+    if (path != path_ && HasUnsavedChanges()) {
+        const ScriptDocument document = DocumentOf(bytes);
+        if (line > static_cast<int64_t>(document.LineCount()))
+            throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document.LineCount()));
+        waitingJump_ = Jump{path, line};
+        if (!takeUpPosted_) {
+            takeUpPosted_ = true;
+            QTimer::singleShot(0, this, [this] { TakeUpWhatWaited(); });
+        }
+        return Format(messages::JumpAsksFirst, FileName(path_).toStdString().c_str(), FileName(path).toStdString().c_str());
+    }
+    // Nothing to ask about: the same file unchanged on disk (or changed as was asked about
+    // already), or nothing unsaved here.
+    OpenRead(path, bytes, line);
+    return {};
 }
 
 void ScriptWindow::GoToLine(int64_t line)
@@ -327,7 +445,7 @@ void ScriptWindow::GoToLine(int64_t line)
 void ScriptWindow::AskToOpen()
 {
     const QString folder = path_.empty() ? QString() : QFileInfo(QString::fromStdString(path_)).absolutePath();
-    const QString chosen = questions_->FileToOpen(this, folder);
+    const QString chosen = Ask([&] { return questions_->FileToOpen(this, folder); });
     if (!chosen.isEmpty()) OpenScript(chosen.toStdString(), 0);
 }
 
@@ -335,7 +453,7 @@ void ScriptWindow::Reload()
 {
     if (path_.empty()) return;
     if (HasUnsavedChanges()) {
-        const auto answer = questions_->UnsavedChanges(this, FileName(path_));
+        const auto answer = Ask([&] { return questions_->UnsavedChanges(this, FileName(path_)); });
         if (answer == ScriptQuestions::Answer::Cancel) return;
         if (answer == ScriptQuestions::Answer::Save && !Save()) return;
     }
@@ -473,19 +591,49 @@ bool ScriptWindow::Save()
 {
     if (path_.empty()) return false;
     if (DiskChangedSinceRead()
-        && questions_->SaveOverChange(this, FileName(path_)) != ScriptQuestions::Answer::Overwrite)
+        && Ask([&] { return questions_->SaveOverChange(this, FileName(path_)); }) != ScriptQuestions::Answer::Overwrite)
         return false;
+    return SaveTo(path_);
+}
+
+bool ScriptWindow::SaveAs()
+{
+    if (path_.empty()) return false;
+    const QString chosen = Ask([&] { return questions_->FileToSaveAs(this, QString::fromStdString(path_)); });
+    return !chosen.isEmpty() && SaveTo(chosen.toStdString());
+}
+
+bool ScriptWindow::SaveTo(const std::string& path)
+{
     const std::string bytes = document_.Bytes();
     try {
-        WriteFileAtomically(path_, bytes, Replacing::Document);
-    } catch (const std::exception& error) {
-        questions_->ShowError(this, QString::fromStdString(WithFullStop(MessageOf(error))));
+        const bool saved = WriteDocumentFile(path, bytes, [&](const std::string& file) {
+            return Ask([&] { return questions_->ReplaceReadOnly(this, FileName(file)); })
+                   == ScriptQuestions::Answer::Overwrite;
+        });
+        if (!saved) return false;
+    } catch (const FolderRefusesNewFile& error) {
+        // The edits can still go somewhere else.
+        const QString message = QString::fromStdString(WithFullStop(MessageOf(error)));
+        if (Ask([&] { return questions_->OfferSaveAs(this, message); }) == ScriptQuestions::Answer::SaveAs)
+            return SaveAs();
         return false;
+    } catch (const std::exception& error) {
+        const QString message = QString::fromStdString(WithFullStop(MessageOf(error)));
+        Ask([&] { questions_->ShowError(this, message); });
+        return false;
+    }
+    if (path != path_) {
+        // Saved under another name: the window shows that file from now on.
+        const QStringList watched = watcher_->files() + watcher_->directories();
+        if (!watched.isEmpty()) watcher_->removePaths(watched);
+        path_ = path;
     }
     readBytes_ = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     setAside_.clear();
     undo_->setClean();
     WatchFile();
+    UpdateTitle();
     ShowStatus(QStringLiteral("Saved %1").arg(FileName(path_)));
     return true;
 }
@@ -493,14 +641,26 @@ bool ScriptWindow::Save()
 void ScriptWindow::WatchFile()
 {
     const QString file = QString::fromStdString(path_);
-    const QString folder = QFileInfo(file).absolutePath();
+    // The folder too: an editor that saves by renaming a new file over the old one ends the file's
+    // watch. For a link, the folder of the file it points at is where that happens.
+    QStringList folders = {QFileInfo(file).absolutePath()};
+    try {
+        folders.append(QFileInfo(QString::fromStdString(DocumentFileTarget(path_))).absolutePath());
+    } catch (const Error&) {
+        // a loop of links: the file's own folder only
+    }
     if (!watcher_->files().contains(file) && QFileInfo::exists(file)) watcher_->addPath(file);
-    if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
+    for (const QString& folder : folders)
+        if (!watcher_->directories().contains(folder) && QFileInfo::exists(folder)) watcher_->addPath(folder);
 }
 
 void ScriptWindow::FileChangedOnDisk()
 {
-    if (path_.empty() || askingAboutDisk_) return;
+    if (path_.empty()) return;
+    if (asking_) {
+        diskCheckDue_ = true;  // looked at once the open question is answered
+        return;
+    }
     WatchFile();
     QByteArray bytes;
     try {
@@ -510,9 +670,7 @@ void ScriptWindow::FileChangedOnDisk()
     }
     if (bytes == readBytes_ || bytes == setAside_) return;
     if (HasUnsavedChanges()) {
-        askingAboutDisk_ = true;
-        const auto answer = questions_->ChangedOnDisk(this, FileName(path_));
-        askingAboutDisk_ = false;
+        const auto answer = Ask([&] { return questions_->ChangedOnDisk(this, FileName(path_)); });
         if (answer != ScriptQuestions::Answer::TakeDisk) {
             // Not asked again for the same bytes; saving over them still asks.
             setAside_ = bytes;
@@ -534,11 +692,24 @@ void ScriptWindow::ShowStatus(const QString& message)
     statusBar()->showMessage(message);
 }
 
+void ScriptWindow::DiscardChanges()
+{
+    // The bytes last read or saved, not the disk's: a change on disk since is followed when the
+    // script is opened again, as it is for a window with nothing unsaved.
+    TakeDocument(path_, readBytes_, DocumentOf(readBytes_), SelectedLine());
+}
+
 void ScriptWindow::closeEvent(QCloseEvent* event)
 {
-    if (!MaybeKeepChanges()) {
-        event->ignore();
-        return;
+    if (HasUnsavedChanges()) {
+        const auto answer = Ask([&] { return questions_->UnsavedChanges(this, FileName(path_)); });
+        const bool closes = answer == ScriptQuestions::Answer::Discard
+                            || (answer == ScriptQuestions::Answer::Save && Save());
+        if (!closes) {
+            event->ignore();
+            return;
+        }
+        if (HasUnsavedChanges()) DiscardChanges();
     }
     QSettings().setValue(QStringLiteral("ScriptWindow/geometry"), saveGeometry());
     event->accept();

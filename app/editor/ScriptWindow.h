@@ -7,8 +7,12 @@
 //
 // The window owns its document and its own undo stack; it changes the editor's scene only through
 // the ScriptTarget it is given, which checks a line whole before it changes anything. Saving keeps
-// every byte of the lines not changed and replaces the file atomically; a change on disk is
-// followed, and never silently overwritten.
+// every byte of the lines not changed and keeps what the file is (WriteDocumentFile); a change on
+// disk is followed, and never silently overwritten; unsaved edits survive a jump and an open of
+// the same file, and go only when the person says Discard.
+//
+// One question at a time: while one is open (a message box or a file dialog, with its own event
+// loop), a change on disk and a jump wait, and are taken up once it is answered.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +54,7 @@ using ScriptLinesCheck =
 // How the window asks the person (tests answer for them).
 class ScriptQuestions {
 public:
-    enum class Answer { Save, Discard, Cancel, KeepMine, TakeDisk, Overwrite };
+    enum class Answer { Save, Discard, Cancel, KeepMine, TakeDisk, Overwrite, SaveAs };
     virtual ~ScriptQuestions() = default;
     // Unsaved changes at close or before another file is opened: Save, Discard or Cancel.
     virtual Answer UnsavedChanges(QWidget* parent, const QString& file) = 0;
@@ -57,8 +62,14 @@ public:
     virtual Answer ChangedOnDisk(QWidget* parent, const QString& file) = 0;
     // Saving over a file that changed on disk since it was read: Overwrite or Cancel.
     virtual Answer SaveOverChange(QWidget* parent, const QString& file) = 0;
+    // Saving over a file its user may not write (read-only): Overwrite or Cancel.
+    virtual Answer ReplaceReadOnly(QWidget* parent, const QString& file) = 0;
+    // A save the folder refused, `message` saying why: SaveAs or Cancel.
+    virtual Answer OfferSaveAs(QWidget* parent, const QString& message) = 0;
     // The file to open, or empty.
     virtual QString FileToOpen(QWidget* parent, const QString& folder) = 0;
+    // The name to save under, starting from `path`, or empty.
+    virtual QString FileToSaveAs(QWidget* parent, const QString& path) = 0;
     virtual void ShowError(QWidget* parent, const QString& message) = 0;
 };
 
@@ -75,9 +86,14 @@ public:
     ~ScriptWindow() override;
 
     // Opens `path` and selects `line` (1-based; 0 keeps the first line). Raises the reader's
-    // message or "line N is past the end of FILE (M lines)" with nothing changed. Asks first when
-    // the script shown has unsaved changes; false when the person cancelled.
+    // message or "line N is past the end of FILE (M lines)" with nothing changed. The script shown
+    // keeps its unsaved edits when it is the one opened (a change on disk too is asked about);
+    // another file asks first what becomes of them. False when the person cancelled.
     bool OpenScript(const std::string& path, int64_t line = 0);
+    // OpenScript for a jump from a text editor, which waits for its answer: never asks while the
+    // caller waits. Empty when the line is shown; else why not (the question the window asks
+    // first, once the call has returned, or the one already open). Raises as OpenScript.
+    std::string JumpTo(const std::string& path, int64_t line);
     // Selects a line of the open script and applies its scene; raises for a line past the end.
     void GoToLine(int64_t line);
 
@@ -93,6 +109,7 @@ public:
     // The menu's actions, by what they do (Save, Replace line, ...), for the editor and tests.
     QAction* OpenAction() const { return open_; }
     QAction* SaveAction() const { return save_; }
+    QAction* SaveAsAction() const { return saveAs_; }
     QAction* ReplaceLineAction() const { return replaceLine_; }
     QAction* InsertAfterAction() const { return insertAfter_; }
     QAction* InsertBackgroundAfterAction() const { return insertBackgroundAfter_; }
@@ -100,6 +117,11 @@ public:
 
     // Save (Ctrl+S): false when the person cancelled or the write failed (its message shown).
     bool Save();
+    // Save As… (Ctrl+Shift+S): the script under a name the person chooses, which the window shows
+    // from then on.
+    bool SaveAs();
+    // Whether a question to the person is open.
+    bool Asking() const { return asking_ > 0; }
     void Reload();
     void AskToOpen();
 
@@ -110,6 +132,7 @@ private:
     class EditCommand;
     void BuildMenus();
     void LoadFile(const std::string& path, int64_t keepLine);
+    bool OpenRead(const std::string& path, const QByteArray& bytes, int64_t line);
     // Shows `document`, read as `bytes` from `path`, with nothing to undo and `keepLine` selected.
     void TakeDocument(const std::string& path, const QByteArray& bytes, ScriptDocument document, int64_t keepLine);
     void ShowDocument(int64_t selectLine);
@@ -123,6 +146,13 @@ private:
     bool DiskChangedSinceRead() const;
     void UpdateTitle();
     bool MaybeKeepChanges();
+    bool SaveTo(const std::string& path);
+    // Puts the document back as it was last read or saved, with nothing to undo.
+    void DiscardChanges();
+    // Runs `question` as the one open question; what waited for it is taken up afterwards.
+    template <typename Question>
+    auto Ask(Question question);
+    void TakeUpWhatWaited();
     void ShowStatus(const QString& message);
     template <typename Action>
     void Guarded(Action action);
@@ -140,9 +170,17 @@ private:
     QFileSystemWatcher* watcher_ = nullptr;
     bool applying_ = false;
     bool placeRemembered_ = false;
-    bool askingAboutDisk_ = false;
+    int asking_ = 0;
+    bool diskCheckDue_ = false;  // the file changed while a question was open
+    bool takeUpPosted_ = false;
+    struct Jump {
+        std::string path;
+        int64_t line = 0;
+    };
+    std::optional<Jump> waitingJump_;  // the latest jump that came while a question was open
     QAction* open_ = nullptr;
     QAction* save_ = nullptr;
+    QAction* saveAs_ = nullptr;
     QAction* reload_ = nullptr;
     QAction* replaceLine_ = nullptr;
     QAction* insertAfter_ = nullptr;

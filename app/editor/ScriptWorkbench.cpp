@@ -11,11 +11,22 @@
 #include "app/editor/EditorScene.h"
 #include "app/editor/ErrorBox.h"
 #include "app/editor/ScriptJumpServer.h"
+#include "app/editor/WindowPlacement.h"
 #include "app/scene/DialogueTextFit.h"
 #include "app/scene/ScriptCheck.h"
 #include "platform/Stream.h"
 
 namespace pellomir {
+
+namespace {
+
+// The smallest script window that still shows a line's commands and a dozen lines.
+constexpr QSize kScriptWindowMinimum(420, 300);
+// The size it asks for where there is room.
+constexpr int kScriptWindowWidth = 560;
+constexpr int kScriptWindowHeight = 640;
+
+}  // namespace
 
 ScriptWorkbench::ScriptWorkbench(EditorScene& scene, QWidget& editorWindow,
                                  const std::vector<QPushButton*>& openButtons, const SlotGuard& guard,
@@ -40,39 +51,72 @@ ScriptWindow& ScriptWorkbench::MakeWindow()
 {
     if (window_) return *window_;
     window_ = std::make_unique<ScriptWindow>(static_cast<ScriptTarget&>(*this), checker_);
-    // Beside the editor window where the screen has room, on its right, else on its left; a place
-    // the window remembers wins.
-    if (!window_->PlaceRemembered()) {
-        const QRect editor = editorWindow_.frameGeometry();
-        const QScreen* screen = editorWindow_.screen() ? editorWindow_.screen() : QGuiApplication::primaryScreen();
-        const QRect room = screen ? screen->availableGeometry() : QRect();
-        const int width = window_->width();
-        const int x = editor.right() + width + 8 <= room.right() ? editor.right() + 8 : std::max(room.left(), editor.left() - width - 8);
-        window_->move(x, std::max(room.top(), editor.top()));
+    // Where it covers the least of the editor, its frame inside the screen; a place the window
+    // remembers wins. Worked out again once the window manager has framed it, when its title bar
+    // and borders are known (until then they are taken to be the editor's).
+    if (window_->PlaceRemembered()) {
+        KeepFrameOnScreen(*window_);
+    } else {
+        PlaceWindow();
+        KeepFrameOnScreen(*window_, [this] { PlaceWindow(); });
     }
     return *window_;
+}
+
+void ScriptWorkbench::PlaceWindow()
+{
+    const QScreen* screen = editorWindow_.screen() ? editorWindow_.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QMargins frame = FrameMarginsOf(*window_);
+    if (frame.isNull()) frame = FrameMarginsOf(editorWindow_);
+    const QWidget* controls = editorWindow_.findChild<QWidget*>(QStringLiteral("pcMain"));
+    const QRect editor = editorWindow_.frameGeometry();
+    const int controlsTop = controls ? controls->mapToGlobal(QPoint(0, 0)).y() : editor.bottom() + 1;
+    const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect place = ScriptWindowPlace(editor, controlsTop, screen->availableGeometry(),
+                                          QSize(kScriptWindowWidth, kScriptWindowHeight) + grow,
+                                          kScriptWindowMinimum + grow);
+    window_->resize(place.size() - grow);
+    window_->move(place.topLeft());
 }
 
 void ScriptWorkbench::ShowScriptLine(const std::string& path, int64_t line)
 {
     ScriptWindow& window = MakeWindow();
     if (!window.OpenScript(path, line)) return;
-    window.show();
-    editorWindow_.raise();
-    window.raise();
+    BringToFront(window);
+}
+
+std::string ScriptWorkbench::JumpToScriptLine(const std::string& path, int64_t line)
+{
+    ScriptWindow& window = MakeWindow();
+    std::string reason;
+    try {
+        reason = window.JumpTo(path, line);
+    } catch (const std::exception& error) {
+        return MessageOf(error);
+    }
+    // Also when the window asks first: the question is where the person looks next.
+    BringToFront(window);
+    return reason;
+}
+
+void ScriptWorkbench::BringToFront(ScriptWindow& window)
+{
+    // From a text editor both windows are often minimised: they come back as they were before
+    // (maximised stays maximised), the script window last, as the one the person works in.
+    for (QWidget* shown : {static_cast<QWidget*>(&editorWindow_), static_cast<QWidget*>(&window)}) {
+        if (shown->isMinimized()) shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
+        shown->show();
+        shown->raise();
+    }
     window.activateWindow();
 }
 
 bool ScriptWorkbench::ListenForJumps(const std::string& socketPath)
 {
-    auto server = std::make_unique<ScriptJumpServer>([this](const ScriptJumpRequest& request) -> std::string {
-        try {
-            ShowScriptLine(request.path, request.line);
-            return {};
-        } catch (const std::exception& error) {
-            return MessageOf(error);
-        }
-    });
+    auto server = std::make_unique<ScriptJumpServer>(
+        [this](const ScriptJumpRequest& request) { return JumpToScriptLine(request.path, request.line); });
     if (!server->Listen(socketPath)) return false;
     jumps_ = std::move(server);
     return true;

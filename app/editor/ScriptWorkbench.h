@@ -32,6 +32,9 @@ public:
     // Opens `path` in the script window on `line` (0: its first line) and brings both windows to
     // the front. Raises the reader's message or the line's, with nothing changed.
     void ShowScriptLine(const std::string& path, int64_t line);
+    // The same for a jump from a text editor, which waits for the answer: never waits on a
+    // question. Empty when the line is shown, else why not.
+    std::string JumpToScriptLine(const std::string& path, int64_t line);
     // Takes the jumps of `pellomir --script` for this user and display; false when another window
     // already takes them or there is no runtime folder.
     bool ListenForJumps(const std::string& socketPath);
@@ -49,6 +52,8 @@ private:
     std::string CurrentDialogueCommand() const override;
 
     ScriptWindow& MakeWindow();
+    void BringToFront(ScriptWindow& window);
+    void PlaceWindow();
 
     EditorScene& scene_;
     QWidget& editorWindow_;

@@ -20,6 +20,7 @@
 #include "app/editor/ImageListThumbnails.h"
 #include "app/editor/PasteAction.h"
 #include "app/editor/ScriptWorkbench.h"
+#include "app/editor/WindowPlacement.h"
 #include "app/editor/PictureActions.h"
 #include "app/editor/PreviewMenu.h"
 #include "app/editor/PreviewView.h"
@@ -335,15 +336,9 @@ void TfrmEditor::showEvent(QShowEvent* event)
 
 void TfrmEditor::KeepInsideScreen()
 {
-    const QScreen* screen = this->screen();
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (available.contains(frame)) return;
-    // As little as it takes; on a screen smaller than the window, its top left stays in sight.
-    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
-    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
-    move(x, y);
+    // As little as it takes, the title bar included; on a screen smaller than the window, its top
+    // left stays in sight.
+    KeepFrameOnScreen(*this);
 }
 
 bool TfrmEditor::IsEditorWindow(QObject* watched) const

@@ -15,7 +15,7 @@
 
 #include "GuiApplication.h"
 #include "TempFolder.h"
-#include "app/editor/ScriptJump.h"
+#include "app/scene/ScriptJump.h"
 #include "app/editor/ScriptJumpServer.h"
 
 namespace pellomir {
@@ -155,6 +155,21 @@ TEST_F(ScriptJumpServerTest, ASocketLeftByACrashedWindowIsTakenOver)
     ScriptJumpServer server([](const ScriptJumpRequest&) { return std::string(); });
     EXPECT_TRUE(server.Listen(path_));
     EXPECT_EQ(Ask({"/a", 1}).outcome, ScriptJumpOutcome::Done);
+}
+
+TEST_F(ScriptJumpServerTest, AHandlerThatRunsAnEventLoopIsCalledOncePerRequest)
+{
+    // A handler that waits in an event loop of its own, as a message box does: the connection it
+    // answers is not handed over again meanwhile, nor dropped under it.
+    int calls = 0;
+    ScriptJumpServer server([&](const ScriptJumpRequest&) {
+        ++calls;
+        QTest::qWait(300);
+        return std::string();
+    });
+    ASSERT_TRUE(server.Listen(path_));
+    EXPECT_EQ(Ask({"/a", 1}).outcome, ScriptJumpOutcome::Done);
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

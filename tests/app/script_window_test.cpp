@@ -9,12 +9,19 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "GuiApplication.h"
 #include "TempFolder.h"
+#include "Unprivileged.h"
 #include "app/editor/ScriptWindow.h"
 
 namespace pellomir {
@@ -40,12 +47,34 @@ struct FakeQuestions : ScriptQuestions {
     Answer unsaved = Answer::Cancel;
     Answer disk = Answer::KeepMine;
     Answer overwrite = Answer::Cancel;
+    Answer readOnly = Answer::Cancel;
+    Answer saveAs = Answer::Cancel;
+    QString saveAsName;
+    // Runs while a question is open, as an event that arrives in its box's event loop would.
+    std::function<void()> whileAsking;
     std::vector<QString>* errors;
     FakeQuestions(std::vector<std::string>* a, std::vector<QString>* e) : asked(a), errors(e) {}
-    Answer UnsavedChanges(QWidget*, const QString&) override { asked->push_back("unsaved"); return unsaved; }
-    Answer ChangedOnDisk(QWidget*, const QString&) override { asked->push_back("disk"); return disk; }
-    Answer SaveOverChange(QWidget*, const QString&) override { asked->push_back("overwrite"); return overwrite; }
+    Answer Asked(const char* what, Answer answer)
+    {
+        asked->push_back(what);
+        if (whileAsking) std::exchange(whileAsking, nullptr)();
+        return answer;
+    }
+    Answer UnsavedChanges(QWidget*, const QString&) override { return Asked("unsaved", unsaved); }
+    Answer ChangedOnDisk(QWidget*, const QString&) override { return Asked("disk", disk); }
+    Answer SaveOverChange(QWidget*, const QString&) override { return Asked("overwrite", overwrite); }
+    Answer ReplaceReadOnly(QWidget*, const QString&) override { return Asked("read-only", readOnly); }
+    Answer OfferSaveAs(QWidget*, const QString& message) override
+    {
+        errors->push_back(message);
+        return Asked("save as?", saveAs);
+    }
     QString FileToOpen(QWidget*, const QString&) override { return {}; }
+    QString FileToSaveAs(QWidget*, const QString&) override
+    {
+        Asked("save as", Answer::Cancel);
+        return saveAsName;
+    }
     void ShowError(QWidget*, const QString& message) override { errors->push_back(message); }
 };
 
@@ -212,6 +241,209 @@ TEST_F(ScriptWindowTest, NothingTypedIsLostToACloseOrAChangeOnDisk)
     EXPECT_TRUE(window.HasUnsavedChanges());
     questions_->unsaved = ScriptQuestions::Answer::Discard;
     EXPECT_TRUE(window.close());
+}
+
+TEST_F(ScriptWindowTest, OpeningTheScriptShownAgainKeepsItsEditsAndMovesToTheLine)
+{
+    ScriptWindow& window = Open("bg,1,2,3\n2,5,A,B\n2,5,C,D\n");
+    window.show();
+    Select(2);
+    window.ReplaceLineAction()->trigger();
+    const std::string edited = window.Document().Bytes();
+
+    // A jump from a text editor, then Ctrl+O of the same file: the edit and its undo step stay.
+    EXPECT_EQ(window.JumpTo(path_, 3), "");
+    EXPECT_EQ(window.SelectedLine(), 3);
+    EXPECT_TRUE(window.OpenScript(path_, 1));
+    EXPECT_EQ(window.SelectedLine(), 1);
+    EXPECT_EQ(window.Document().Bytes(), edited);
+    EXPECT_TRUE(window.HasUnsavedChanges());
+    EXPECT_EQ(window.UndoStack().count(), 1);
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_THROW(window.JumpTo(path_, 4), std::exception);  // past the end of what is shown
+    ASSERT_TRUE(window.Save());
+    EXPECT_EQ(ReadAll(path_), edited);
+
+    // Changed on disk as well: asked once, as for any change on disk, and keeping the edits
+    // keeps them.
+    window.ReplaceLineAction()->trigger();
+    window.UndoStack().undo();
+    window.UndoStack().redo();
+    const std::string mine = window.Document().Bytes();
+    QTest::qWait(50);
+    WriteAll(path_, "on disk\nline 2\nline 3\n");
+    EXPECT_TRUE(window.OpenScript(path_, 2));
+    EXPECT_EQ(asked_, std::vector<std::string>{"disk"});
+    EXPECT_EQ(window.Document().Bytes(), mine);
+    EXPECT_EQ(window.SelectedLine(), 2);
+    // Taking the disk's instead follows it, on the line asked for.
+    WriteAll(path_, "on disk again\nline 2\nline 3\n");
+    questions_->disk = ScriptQuestions::Answer::TakeDisk;
+    EXPECT_TRUE(window.OpenScript(path_, 3));
+    EXPECT_EQ(window.Document().Bytes(), "on disk again\nline 2\nline 3\n");
+    EXPECT_EQ(window.SelectedLine(), 3);
+    EXPECT_FALSE(window.HasUnsavedChanges());
+}
+
+TEST_F(ScriptWindowTest, AJumpIsAnsweredAtOnceAndNeverOpensASecondQuestion)
+{
+    ScriptWindow& window = Open("bg,1,2,3\n2,5,A,B\n2,5,C,D\n");
+    window.show();
+    Select(2);
+    window.ReplaceLineAction()->trigger();
+    const std::string mine = window.Document().Bytes();
+
+    // Kept over a change on disk (the question answered with Escape), then a jump: answered at once,
+    // no question, the edits kept.
+    WriteAll(path_, "elsewhere 1\nelsewhere 2\nelsewhere 3\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked_.empty(); }, 5000));
+    ASSERT_EQ(asked_, std::vector<std::string>{"disk"});
+    EXPECT_EQ(window.JumpTo(path_, 3), "");
+    EXPECT_EQ(window.SelectedLine(), 3);
+    QTest::qWait(100);
+    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(window.Document().Bytes(), mine);
+
+    // Changed on disk again: the jump still answers at once, and the question comes after it.
+    asked_.clear();
+    std::string jumpAnswer = "not asked";
+    questions_->whileAsking = [&] {
+        // A second jump while that question is open: not asked again, said why, taken up after.
+        jumpAnswer = window.JumpTo(path_, 1);
+    };
+    WriteAll(path_, "elsewhere again\nx\ny\n");
+    EXPECT_EQ(window.JumpTo(path_, 2), "");
+    EXPECT_EQ(window.SelectedLine(), 2);
+    EXPECT_TRUE(asked_.empty());  // not while the caller waits
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked_.empty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(asked_, std::vector<std::string>{"disk"});
+    EXPECT_EQ(jumpAnswer,
+              "the script window waits for an answer to its question; it shows the line once that is answered");
+    EXPECT_EQ(window.Document().Bytes(), mine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.SelectedLine() == 1; }, 5000));
+    EXPECT_EQ(asked_.size(), 1u);
+
+    // Another file while this one has unsaved edits: the caller hears that the window asks first,
+    // and the file opens on its line once the person said Discard.
+    asked_.clear();
+    const std::string other = folder_.Path() + "other.txt";
+    WriteAll(other, "a\nb\nc\nd\n");
+    questions_->unsaved = ScriptQuestions::Answer::Discard;
+    EXPECT_EQ(window.JumpTo(other, 4),
+              "script.txt has changes that are not saved: the script window asks about them before it opens other.txt");
+    EXPECT_EQ(window.ScriptPath(), path_);
+    EXPECT_EQ(window.JumpTo(other, 4).substr(0, 10), "script.txt");  // a second jump: still one question
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ScriptPath() == other; }, 5000));
+    EXPECT_EQ(asked_, std::vector<std::string>{"unsaved"});
+    EXPECT_EQ(window.SelectedLine(), 4);
+}
+
+TEST_F(ScriptWindowTest, DiscardOnCloseThrowsTheEditsAway)
+{
+    ScriptWindow& window = Open("bg,1,2,3\n2,5,A,B\n");
+    window.show();
+    Select(2);
+    window.ReplaceLineAction()->trigger();
+    questions_->unsaved = ScriptQuestions::Answer::Discard;
+    ASSERT_TRUE(window.close());
+    EXPECT_FALSE(window.HasUnsavedChanges());
+    EXPECT_EQ(window.Document().Bytes(), "bg,1,2,3\n2,5,A,B\n");
+    EXPECT_EQ(window.UndoStack().count(), 0);
+    // Opened again after a change on disk: the disk's bytes, nothing asked.
+    WriteAll(path_, "bg,1,2,3\n2,5,A,Z\n");
+    EXPECT_TRUE(window.OpenScript(path_, 2));
+    EXPECT_EQ(window.Document().Bytes(), "bg,1,2,3\n2,5,A,Z\n");
+    EXPECT_EQ(asked_, std::vector<std::string>{"unsaved"});
+    window.SaveAction()->trigger();
+    EXPECT_EQ(ReadAll(path_), "bg,1,2,3\n2,5,A,Z\n");
+}
+
+TEST_F(ScriptWindowTest, SaveAsAndASaveThroughALink)
+{
+    namespace fs = std::filesystem;
+    const std::string repo = folder_.Path() + "repo/";
+    fs::create_directories(repo);
+    WriteAll(repo + "script.txt", "bg,1,2,3\n2,5,A,B\n");
+    fs::create_symlink("repo/script.txt", path_);
+    Open(ReadAll(path_));
+    ScriptWindow& window = *window_;
+    Select(2);
+    window.ReplaceLineAction()->trigger();
+    ASSERT_TRUE(window.Save());
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(ReadAll(repo + "script.txt"), "bg,1,2,3\n2,5,Guard,\"Hi there\"\n");
+
+    // Save As… (Ctrl+Shift+S) writes the chosen file, which the window shows from then on.
+    EXPECT_EQ(window.SaveAsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    window.InsertAfterAction()->trigger();
+    const std::string copy = folder_.Path() + "copy.txt";
+    questions_->saveAsName = QString::fromStdString(copy);
+    window.SaveAsAction()->trigger();
+    EXPECT_EQ(ReadAll(copy), "bg,1,2,3\n2,5,Guard,\"Hi there\"\n2,5,Guard,\"Hi there\"\n");
+    EXPECT_EQ(ReadAll(repo + "script.txt"), "bg,1,2,3\n2,5,Guard,\"Hi there\"\n");
+    EXPECT_EQ(window.ScriptPath(), copy);
+    EXPECT_FALSE(window.HasUnsavedChanges());
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("copy.txt")));
+    EXPECT_TRUE(errors_.empty());
+}
+
+// As a user bound by permissions (root is not): a read-only script asks before it is replaced, and a
+// folder that takes no new file says why and offers Save As.
+TEST_F(ScriptWindowTest, ASaveTheFileSystemRefusesAsksOrOffersSaveAs)
+{
+    const auto user = testing::FindUnprivilegedUser();
+    if (!user) GTEST_SKIP() << "no unprivileged user to run the permission cases as";
+    const std::string shared = folder_.Path() + "shared/";
+    std::filesystem::create_directories(shared);
+    const std::string script = shared + "script.txt";
+    WriteAll(script, "bg,1,2,3\n2,5,A,B\n");
+    const std::string elsewhere = folder_.Path() + "mine/";
+    std::filesystem::create_directories(elsewhere);
+    for (const std::string& path : {folder_.Path(), shared, elsewhere, script}) {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), user->uid, user->gid), 0) << path;
+        }
+        ASSERT_EQ(::chmod(path.c_str(), path == script ? 0444 : 0755), 0) << path;
+    }
+    const std::string result = testing::RunAsUser(*user, [&] {
+        std::string wrong;
+        auto questions = std::make_unique<FakeQuestions>(&asked_, &errors_);
+        questions_ = questions.get();
+        window_ = std::make_unique<ScriptWindow>(editor_, nullptr, std::move(questions));
+        window_->OpenScript(script);
+        Select(2);
+        window_->ReplaceLineAction()->trigger();
+        // Read-only: asked; Cancel writes nothing, Save replaces it.
+        if (window_->Save() || ReadAll(script) != "bg,1,2,3\n2,5,A,B\n") wrong += "saved over a read-only file unasked; ";
+        questions_->readOnly = ScriptQuestions::Answer::Overwrite;
+        if (!window_->Save() || ReadAll(script) != "bg,1,2,3\n2,5,Guard,\"Hi there\"\n") wrong += "not replaced; ";
+        // The folder refuses: said, and Save As… puts the script elsewhere.
+        ::chmod(shared.c_str(), 0555);
+        window_->InsertAfterAction()->trigger();
+        questions_->saveAs = ScriptQuestions::Answer::SaveAs;
+        questions_->saveAsName = QString::fromStdString(elsewhere + "script.txt");
+        if (!window_->Save()) wrong += "Save As not taken; ";
+        ::chmod(shared.c_str(), 0755);
+        if (window_->ScriptPath() != elsewhere + "script.txt") wrong += "the window shows " + window_->ScriptPath() + "; ";
+        std::string asked;
+        for (const std::string& question : asked_) asked += question + ";";
+        if (asked != "read-only;read-only;save as?;save as;") wrong += "asked " + asked + " ";
+        if (errors_.size() != 1
+            || errors_[0].toStdString()
+                   != "cannot write " + script + ": its folder " + shared + " does not allow new files (Permission denied)")
+            wrong += "said " + (errors_.empty() ? std::string("nothing") : errors_[0].toStdString());
+        window_->UndoStack().clear();
+        window_.reset();
+        return wrong;
+    });
+    if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(ReadAll(elsewhere + "script.txt"),
+              "bg,1,2,3\n2,5,Guard,\"Hi there\"\n2,5,Guard,\"Hi there\"\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(script.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
 }
 
 }  // namespace

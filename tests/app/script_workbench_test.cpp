@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -160,6 +161,31 @@ TEST_F(ScriptWorkbenchTest, AScriptLineBecomesTheSceneAndAnEditGoesBackIntoThatL
     EXPECT_EQ(lines.Document().Bytes(), saved);
     EXPECT_TRUE(messages_.empty());
     lines.UndoStack().clear();  // nothing to ask at close
+    lines.close();
+    std::filesystem::remove(script);
+}
+
+TEST_F(ScriptWorkbenchTest, AJumpBringsBothWindowsBackFromTheTaskBar)
+{
+    const std::string script = (std::filesystem::temp_directory_path() / "pellomir_workbench_jump.txt").string();
+    std::filesystem::copy_file(Game() + "script.txt", script, std::filesystem::copy_options::overwrite_existing);
+    ScriptWorkbench& workbench = window_->Workbench();
+    workbench.ShowScriptLine(script, 2);
+    ScriptWindow& lines = *workbench.Window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lines));
+    window_->showMaximized();
+    window_->showMinimized();
+    lines.showMinimized();
+    ASSERT_TRUE(window_->isMinimized() && lines.isMinimized());
+
+    EXPECT_EQ(workbench.JumpToScriptLine(script, 12), "");
+    EXPECT_FALSE(window_->isMinimized());
+    EXPECT_TRUE(window_->isMaximized());  // back as it was
+    EXPECT_FALSE(lines.isMinimized());
+    EXPECT_TRUE(lines.isVisible());
+    EXPECT_EQ(lines.SelectedLine(), 12);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &lines; }, 5000));
+    EXPECT_EQ(workbench.JumpToScriptLine(script, 100000).substr(0, 11), "line 100000");
     lines.close();
     std::filesystem::remove(script);
 }

@@ -1,4 +1,4 @@
-#include "app/editor/ScriptJump.h"
+#include "app/scene/ScriptJump.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace pellomir {
@@ -98,6 +99,16 @@ std::string ScriptJumpSocketPath(const std::string& runtimeFolder, const std::st
     std::string folder = runtimeFolder;
     if (folder.back() != '/') folder += '/';
     return folder + "pellomir-" + name + ".socket";
+}
+
+std::string CurrentScriptJumpSocket()
+{
+    const auto value = [](const char* name) {
+        const char* text = std::getenv(name);
+        return std::string(text ? text : "");
+    };
+    const std::string x11 = value("DISPLAY");
+    return ScriptJumpSocketPath(value("XDG_RUNTIME_DIR"), x11.empty() ? value("WAYLAND_DISPLAY") : x11);
 }
 
 ScriptJumpAnswer AskRunningWindow(const std::string& socketPath, const ScriptJumpRequest& request, int timeoutMs)

@@ -38,6 +38,10 @@ ScriptJumpRequest ParseScriptArgument(std::string_view argument, const std::stri
 // user can enter; empty when there is none, and then there is no socket (empty result).
 std::string ScriptJumpSocketPath(const std::string& runtimeFolder, const std::string& display);
 
+// The socket of this process's user and display, from $XDG_RUNTIME_DIR and $DISPLAY (else
+// $WAYLAND_DISPLAY); empty when there is no runtime folder.
+std::string CurrentScriptJumpSocket();
+
 enum class ScriptJumpOutcome {
     NoWindow,  // nothing listens: start a window of our own
     Done,      // the running window shows the line
