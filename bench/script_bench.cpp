@@ -38,6 +38,7 @@
 #include "app/editor/ScriptWindow.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/UMain.h"
+#include "app/scene/ScriptCheck.h"
 #include "scenario/NpcDefs.h"
 #include "scenario/Scenario.h"
 
@@ -126,7 +127,7 @@ double OpenVsCheck(const std::string& game, const std::string& scriptPath)
 
         Scenario scenario(game, BuiltinNpcDefs());
         NoEditor target;
-        ScriptWindow window(target, ScriptWorkbench::CheckerFor(scenario, game));
+        ScriptWindow window(target, ScriptWorkbench::CheckerFor(scenario, std::make_shared<SceneMaps>(game, kScriptKeptMaps)));
         window.show();
         WaitUntilExposed(window);
         auto* list = window.findChild<QListView*>(QStringLiteral("lstScriptLines"));

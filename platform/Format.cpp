@@ -39,4 +39,14 @@ std::string Counted(int64_t count, const std::string& noun)
     return Format("%" PRId64 " ", count) + noun + (count == 1 ? "" : "s");
 }
 
+std::string Ordinals(const std::vector<int>& numbers)
+{
+    std::string joined;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) joined += i + 1 == numbers.size() ? " and " : ", ";
+        joined += Ordinal(numbers[i]);
+    }
+    return joined;
+}
+
 }  // namespace pellomir

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pellomir {
 
@@ -14,5 +15,8 @@ std::string Ordinal(int n);
 
 // "1 scene", "2 scenes": a count with its noun.
 std::string Counted(int64_t count, const std::string& noun);
+
+// Ordinals joined as a sentence joins them: "2nd", "1st and 3rd", "1st, 2nd and 4th".
+std::string Ordinals(const std::vector<int>& numbers);
 
 }  // namespace pellomir

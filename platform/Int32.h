@@ -1,6 +1,6 @@
 // The game's integers are 32 bits and wrap on overflow. Sums and products of file values are
-// taken in 64 bits and wrapped back here, so that they come out as the original's did, with no
-// signed overflow in between.
+// taken in 64 bits and wrapped back here, so that positions computed from extreme values come out
+// where the game puts them, and no signed overflow (undefined behaviour) happens on the way.
 #pragma once
 
 #include <cstdint>

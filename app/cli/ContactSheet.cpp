@@ -41,7 +41,7 @@ body { margin: 0; display: flex; flex-direction: column; background: #eef0f3; co
 main { display: grid; grid-template-columns: repeat(auto-fill, minmax(380px, 1fr)); gap: 16px;
        padding: 16px 20px 40px; }
 article { background: #fff; border: 1px solid var(--line); border-radius: 6px; overflow: hidden;
-          scroll-margin-top: 12px; }
+          scroll-margin-top: 12px; min-width: 0; overflow-wrap: anywhere; }
 article > header { display: flex; align-items: baseline; gap: 10px; padding: 6px 10px;
                    border-bottom: 1px solid var(--line); }
 .line { font-weight: 700; font-variant-numeric: tabular-nums; color: var(--ink); text-decoration: none; }

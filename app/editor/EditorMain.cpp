@@ -152,9 +152,9 @@ int RunEditorWindow(const WindowOptions& options)
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
     // Drop-down lists, the game file question and message boxes in the window's face and style
-    // too: a list drops down in its control's face, as on the system the window comes from, the
-    // question asked before the window and the one asked while it is made look alike, and the
-    // program loads one face where it would load two.
+    // too: an open list shows its items in the face its box shows the choice in, the question
+    // asked before the window and the one asked while it is made look alike, and the program
+    // loads one face where it would load two.
     QApplication::setFont(WindowFace());
     UseWindowStyle();
     UseWindowIcon();

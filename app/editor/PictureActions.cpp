@@ -1,15 +1,10 @@
 #include "app/editor/PictureActions.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMenu>
 
 #include "app/editor/EditorScene.h"
 #include "app/editor/ErrorBox.h"
@@ -20,51 +15,12 @@
 namespace pellomir {
 
 PictureActions::PictureActions(EditorScene& scene, PreviewView& preview, const SlotGuard& guard)
-    : scene_(scene), preview_(preview), window_(*preview.window())
+    : scene_(scene), window_(*preview.window())
 {
-    auto* copy = new QAction(QStringLiteral("Copy picture"), &preview);
-    connect(copy, &QAction::triggered, this, [this, &guard] { guard([this] { Copy(); }); });
-    auto* save = new QAction(QStringLiteral("Save picture…"), &preview);
-    connect(save, &QAction::triggered, this, [this, &guard] { guard([this] { SaveAs(); }); });
-    preview.addAction(copy);
-    preview.addAction(save);
-    preview.setContextMenuPolicy(Qt::ActionsContextMenu);
-    // A menu asked for from the keyboard that no control took reaches the window; a drop-down
-    // list takes the request without a menu of its own.
-    window_.installEventFilter(this);
-    for (QComboBox* list : window_.findChildren<QComboBox*>()) list->installEventFilter(this);
-}
-
-bool PictureActions::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ContextMenu
-        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-        ShowMenuFromKeyboard();
-        return true;
-    }
-    // Shift+F10 that no control took asks the focused control for its menu, as the Menu key
-    // does (the window system turns only that key into a menu request); one without a menu of
-    // its own leaves the request to the window, above.
-    if (event->type() == QEvent::KeyPress && watched == &window_) {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        if (key.key() == Qt::Key_F10 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
-            QWidget* focus = QApplication::focusWidget();
-            if (!focus || focus->window() != &window_) focus = &window_;
-            const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-            QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at), key.modifiers());
-            QApplication::sendEvent(focus, &request);
-            return true;
-        }
-    }
-    return false;
-}
-
-// At the preview's top left, where the person sees the picture it acts on.
-void PictureActions::ShowMenuFromKeyboard()
-{
-    QMenu menu(&preview_);
-    menu.addActions(preview_.actions());
-    menu.exec(preview_.mapToGlobal(QPoint(preview_.width() / 8, preview_.height() / 8)));
+    copy_ = new QAction(QStringLiteral("Copy picture"), &preview);
+    connect(copy_, &QAction::triggered, this, [this, &guard] { guard([this] { Copy(); }); });
+    save_ = new QAction(QStringLiteral("Save picture…"), &preview);
+    connect(save_, &QAction::triggered, this, [this, &guard] { guard([this] { SaveAs(); }); });
 }
 
 void PictureActions::Copy()

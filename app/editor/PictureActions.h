@@ -1,14 +1,13 @@
 // The picture to share: "Copy picture" puts the preview on the clipboard, "Save picture…" writes
-// it as a PNG that carries the commands of the scene it shows. Both are the preview's context
-// menu, opened by the right button over it or, from any control without a menu of its own, by
-// the Menu key or Shift+F10.
+// it as a PNG that carries the commands of the scene it shows. The window puts both in the
+// preview's context menu (PreviewMenu).
 #pragma once
 
 #include <QObject>
 
 #include <string>
 
-class QMenu;
+class QAction;
 class QWidget;
 
 namespace pellomir {
@@ -24,17 +23,17 @@ public:
     // The preview as a PNG with the commands of its scene. Raises the writer's message.
     static void Save(const EditorScene& scene, const std::string& path);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QAction* CopyAction() const { return copy_; }
+    QAction* SaveAction() const { return save_; }
 
 private:
     void Copy();
     void SaveAs();
-    void ShowMenuFromKeyboard();
 
     EditorScene& scene_;
-    PreviewView& preview_;
     QWidget& window_;
+    QAction* copy_;
+    QAction* save_;
 };
 
 }  // namespace pellomir

@@ -18,8 +18,7 @@ void TextCheckPanel::Update()
 {
     const TextCheck check =
         CheckDialogueText(QString::fromStdString(scene_.Name()), QString::fromStdString(scene_.Text()));
-    const bool warn = check.notShown > 0 || check.cutOff > 0 || !check.unshowableInName.empty()
-        || !check.unshowableInText.empty();
+    const bool warn = HasWarnings(check);
     const QString text = DescribeTextCheck(check);
     if (text == label_.text()) return;
     label_.setText(text);

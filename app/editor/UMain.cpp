@@ -1,5 +1,7 @@
 #include "app/editor/UMain.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 #include "app/editor/WindowPlacement.h"
 #include "app/editor/PictureActions.h"
 #include "app/editor/PortraitBrowser.h"
+#include "app/editor/PreviewMenu.h"
 #include "app/editor/PreviewView.h"
 #include "app/editor/TextCheckPanel.h"
 #include "app/editor/UndoActions.h"
@@ -48,8 +51,8 @@ void SetTextIfChanged(QLineEdit& edit, const std::string& text)
 }
 
 // What a paste or a drop left in a one-line box: only the first line of the inserted text stays,
-// as in the window's own system's one-line boxes, so a name never carries a line break into
-// the dialogue command's line. The inserted text ends where the cursor is.
+// so a name never carries a line break into the dialogue command's line, which a line break would
+// split in two. The inserted text ends where the cursor is.
 void KeepFirstInsertedLine(QLineEdit& box)
 {
     const QString text = box.text();
@@ -69,6 +72,15 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// The editor window as screen readers meet it: a frame, as every application's main window is,
+// so they announce it by its title when it becomes active (a plain widget would be a filler).
+QAccessibleInterface* EditorWindowAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(TfrmEditor::staticMetaObject.className())) return nullptr;
+    auto* window = qobject_cast<QWidget*>(object);
+    return window && window->isWindow() ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
 
 }  // namespace
 
@@ -92,6 +104,8 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
               ShowErrorBox(this, message);
       })
 {
+    static const bool accessibleFrame = (QAccessible::installFactory(&EditorWindowAccessible), true);
+    (void)accessibleFrame;
     // The style and the face first, so that the controls are made in them rather than twice.
     UseWindowStyle();
     setFont(WindowFace());
@@ -104,8 +118,8 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     ui_->txtCharaText->setFont(MemoFace());
     NarrowToFit(findChildren<QLabel*>());
 
-    // Enter clicks the button that has the focus, as on the window's own system (Qt does so
-    // only in dialogs unless told).
+    // Enter clicks the button that has the focus, so a person who reached it with Tab need not
+    // reach for the mouse or the space bar (Qt does so only in dialogs unless told).
     for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
     for (QComboBox* list : {ui_->cbChara, ui_->cbImage, ui_->cbMapList}) ChooseOnSelection(*list);
     connect(ui_->edCharaName, &QLineEdit::textEdited, this, [this] { KeepFirstInsertedLine(*ui_->edCharaName); });
@@ -165,8 +179,14 @@ void TfrmEditor::MakeFeatures()
     features_.push_back(std::make_unique<TextCheckPanel>(scene, *ui_->lblTextCheck));
     features_.push_back(
         std::make_unique<PasteAction>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPaste, ui_->btnMapPaste}, guard_));
-    features_.push_back(std::make_unique<PictureActions>(scene, *ui_->imgMain, guard_));
-    features_.push_back(std::make_unique<UndoActions>(scene, *this, *ui_->imgMain, guard_));
+    auto pictures = std::make_unique<PictureActions>(scene, *ui_->imgMain, guard_);
+    auto undo = std::make_unique<UndoActions>(scene, *this, guard_);
+    // The preview's menu, top to bottom.
+    features_.push_back(std::make_unique<PreviewMenu>(
+        *ui_->imgMain, std::vector<QAction*>{pictures->CopyAction(), pictures->SaveAction(), nullptr,
+                                             undo->UndoAction(), undo->RedoAction()}));
+    features_.push_back(std::move(pictures));
+    features_.push_back(std::move(undo));
     features_.push_back(std::make_unique<ImageListThumbnails>(scene, *ui_->cbImage));
     auto workbench = std::make_unique<ScriptWorkbench>(
         scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_,

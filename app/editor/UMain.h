@@ -5,8 +5,9 @@
 // The layout lives in resources/UMain.ui. The window's state is its scene (EditorScene: the map,
 // FMap, the view point FViewX/FViewY, the dialogue inputs and what the last redraw made); each
 // handler turns one control event into calls on the scene, and the controls follow the scene's
-// signals. What the window adds beyond its described controls are feature classes of their own,
-// made here from the scene and the widgets they use. Every slot runs inside the one SlotGuard,
+// signals. Everything beyond the pages' controls and their handlers (paste, undo, pictures, the
+// overview, the text check, the script window …) is a feature class of its own, made here from
+// the scene and the widgets it uses. Every slot runs inside the one SlotGuard,
 // so an exception ends in the message box and the program goes on in the state it had reached.
 #pragma once
 

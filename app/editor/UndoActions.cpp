@@ -7,11 +7,10 @@
 
 #include "app/editor/EditorScene.h"
 #include "app/editor/ErrorBox.h"
-#include "app/editor/PreviewView.h"
 
 namespace pellomir {
 
-UndoActions::UndoActions(EditorScene& scene, QWidget& window, PreviewView& preview, const SlotGuard& guard)
+UndoActions::UndoActions(EditorScene& scene, QWidget& window, const SlotGuard& guard)
     : scene_(scene)
 {
     QUndoStack& stack = scene.UndoStack();
@@ -31,11 +30,8 @@ UndoActions::UndoActions(EditorScene& scene, QWidget& window, PreviewView& previ
     window.addAction(undo);
     window.addAction(redo);
 
-    auto* separator = new QAction(&preview);
-    separator->setSeparator(true);
-    preview.addAction(separator);
-    preview.addAction(undo);
-    preview.addAction(redo);
+    undo_ = undo;
+    redo_ = redo;
 
     // Typing in one box is one step until another control is used.
     connect(qApp, &QApplication::focusChanged, this, [this] { scene_.EndStep(); });

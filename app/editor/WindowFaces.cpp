@@ -18,7 +18,8 @@ constexpr int kNarrowestStretch = 70;
 // fontconfig answers every unknown name with its default face, so Qt would never reach a
 // substitute on its own. Neither installed: both names, and fontconfig's best guess.
 // Text is not shaped (scripts that cannot do without still are): the controls draw plain runs
-// of glyphs, without kerning or ligatures, as the face's own system draws them.
+// of glyphs, without kerning or ligatures, so every character keeps its own advance and the
+// labels' texts keep the widths the pages are laid out for.
 QFont FaceWithStandIn(const char* face, const char* standIn)
 {
     const QString faceName = QString::fromUtf8(face), standInName = QString::fromUtf8(standIn);

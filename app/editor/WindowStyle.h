@@ -1,6 +1,8 @@
-// The application's style with what the window's drop-down lists do on the system the window
-// comes from: the list drops below its box, in rows 12 pixels high, rather than as a menu laid
-// over the box with rows sized by the style; and a scroll bar with the focus marks it.
+// The application's style with two changes for the editor's dense pages: a drop-down list drops
+// below its box, in rows 12 pixels high, so its box and the controls above stay in sight and a long
+// map list shows many rows at once (rather than a menu laid over the box with rows sized by the
+// style); and a scroll bar with the focus marks it, so a person moving the view with the keys sees
+// which bar takes them.
 #pragma once
 
 namespace pellomir {

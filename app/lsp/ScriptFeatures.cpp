@@ -311,7 +311,7 @@ std::string HoverMarkdown(const OpenScript& script, size_t line, ServerGame& gam
         }
         if (game.Measure() && !args.text.empty()) {
             const TextFit fit = game.Measure()(args.text);
-            what += fit.cutOff == 0 && fit.notShown == 0
+            what += fit.cutOff == 0 && fit.notShown == 0 && fit.cutAtRight.empty()
                 ? Format(" · the text fits (%d line%s)", fit.lines, fit.lines == 1 ? "" : "s")
                 : Format(" · the text does not fit: %d lines", fit.lines);
         }

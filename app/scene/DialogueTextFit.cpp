@@ -7,7 +7,7 @@ namespace pellomir {
 TextFit MeasureDialogueTextFit(const std::string& text)
 {
     const TextCheck check = CheckDialogueText(QString(), QString::fromStdString(text));
-    return {check.lines, check.cutOff, check.notShown};
+    return {check.lines, check.cutOff, check.notShown, check.cutAtRight};
 }
 
 }  // namespace pellomir

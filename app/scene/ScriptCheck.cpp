@@ -357,9 +357,11 @@ void ScriptChecker::CheckDialogue(const ScriptLine& line, std::string_view bytes
     // What the game would show of the name and the text, whether or not it has the portrait.
     if (measure_ && !args.text.empty()) {
         const TextFit fit = measure_(args.text);
-        if (fit.cutOff > 0 || fit.notShown > 0) {
+        if (fit.cutOff > 0 || fit.notShown > 0 || !fit.cutAtRight.empty()) {
             std::string beyond;
-            if (fit.cutOff > 0) beyond = "the " + Ordinal(fit.lines - fit.notShown) + " cut off";
+            if (!fit.cutAtRight.empty()) beyond = "the " + Ordinals(fit.cutAtRight) + " cut at the right";
+            if (fit.cutOff > 0)
+                beyond += (beyond.empty() ? "the " : ", the ") + Ordinal(fit.lines - fit.notShown) + " cut off";
             if (fit.notShown > 0) beyond += (beyond.empty() ? "" : ", ") + Format("%d not shown", fit.notShown);
             AddFinding(check, FindingSeverity::Warning, Column(shape.fields[3]),
                        Format(messages::TextNotShown, fit.lines, beyond.c_str()));

@@ -6,7 +6,8 @@
 //             have), a command that does not parse, a map that is not listed or does not load, a
 //             character, image or NPC the game does not have, an archive or the dialogue window's
 //             frame that does not load: exactly what stops `storyboard` drawing the line
-//   warnings  a dialogue text the dialogue window cuts or does not show; a name or text holding a
+//   warnings  a dialogue text the dialogue window cuts (at its bottom, or at its right edge a word
+//             wider than the window) or does not show; a name or text holding a
 //             character Shift-JIS cannot hold; a skipped line that looks like a command
 //             (bg 100,1,2 / bg100,... / full-width digits, commas or letters); a background
 //             whose view point lies outside its map (drawn, but the window cannot show it)
@@ -58,6 +59,7 @@ struct TextFit {
     int lines = 0;     // lines the text fills
     int cutOff = 0;    // lines shown only in part at the window's bottom edge
     int notShown = 0;  // lines below the window
+    std::vector<int> cutAtRight;  // the shown lines (1-based) holding a word wider than the window
 };
 
 // Lays out a text (lines separated by CR LF) in the dialogue window.

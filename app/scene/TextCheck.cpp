@@ -1,8 +1,10 @@
 #include "app/scene/TextCheck.h"
 
+#include <algorithm>
+
 #include "app/scene/TextPainter.h"
-#include "platform/Format.h"
 #include "platform/Cp932.h"
+#include "platform/Format.h"
 
 namespace pellomir {
 
@@ -29,7 +31,14 @@ QString Unshowable(const char* where, const std::string& character)
 TextCheck CheckDialogueText(const QString& name, const QString& text)
 {
     TextCheck check;
-    if (!text.isEmpty()) check.lines = static_cast<int>(DialogueTextLines(text).size());
+    if (!text.isEmpty()) {
+        const std::vector<DialogueTextLine> lines = DialogueTextLines(text);
+        check.lines = static_cast<int>(lines.size());
+        // Only a line the window shows, whole or in part, can be cut at its right edge.
+        const int shown = std::min(check.lines, kWholeLines + (kPartLine ? 1 : 0));
+        for (int i = 0; i < shown; ++i)
+            if (lines[static_cast<size_t>(i)].cutAtRight) check.cutAtRight.push_back(i + 1);
+    }
     const int beyond = check.lines - kWholeLines;
     if (beyond > 0) {
         check.cutOff = kPartLine ? 1 : 0;
@@ -40,10 +49,18 @@ TextCheck CheckDialogueText(const QString& name, const QString& text)
     return check;
 }
 
+bool HasWarnings(const TextCheck& check)
+{
+    return check.notShown > 0 || check.cutOff > 0 || !check.cutAtRight.empty() || !check.unshowableInName.empty()
+        || !check.unshowableInText.empty();
+}
+
 QString DescribeTextCheck(const TextCheck& check)
 {
     QString summary = check.lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(check.lines);
     QStringList beyond;
+    if (!check.cutAtRight.empty())
+        beyond << QStringLiteral("the %1 cut at the right").arg(QString::fromStdString(Ordinals(check.cutAtRight)));
     if (check.cutOff) beyond << QStringLiteral("the %1 cut off").arg(QString::fromStdString(Ordinal(kWholeLines + 1)));
     if (check.notShown) beyond << QStringLiteral("%1 not shown").arg(check.notShown);
     if (!beyond.isEmpty()) summary += QStringLiteral(": ") + beyond.join(QStringLiteral(", "));

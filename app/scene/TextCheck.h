@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace pellomir {
 
@@ -13,6 +14,7 @@ struct TextCheck {
     int lines = 0;      // lines the text fills, laid out as the preview lays it out
     int cutOff = 0;     // lines shown only in part at the window's bottom edge (0 or 1)
     int notShown = 0;   // lines below the window
+    std::vector<int> cutAtRight;  // the shown lines (1-based) holding a word wider than the window
     std::string unshowableInName;  // the first character outside code page 932, or empty
     std::string unshowableInText;
 };
@@ -20,8 +22,12 @@ struct TextCheck {
 // `text` has its lines separated by CR LF, as the memo gives it to the dialogue command.
 TextCheck CheckDialogueText(const QString& name, const QString& text);
 
-// One or two short lines for the window: "3 lines", "6 lines: the 5th cut off, 1 not shown", and
-// a warning naming the first character the game cannot show.
+// Whether the check found anything the game will show otherwise than written.
+bool HasWarnings(const TextCheck& check);
+
+// One or two short lines for the window: "3 lines", "6 lines: the 5th cut off, 1 not shown",
+// "2 lines: the 2nd cut at the right", and a warning naming the first character the game cannot
+// show.
 QString DescribeTextCheck(const TextCheck& check);
 
 }  // namespace pellomir

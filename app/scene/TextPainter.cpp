@@ -66,8 +66,8 @@ void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
     painter.save();
     painter.setClipRect(rect);
     int y = rect.top();
-    for (const QString& line : DialogueTextLines(text, rect.width(), fitting)) {
-        DrawLine(painter, rect.left(), y, line);
+    for (const DialogueTextLine& line : DialogueTextLines(text, rect.width(), fitting)) {
+        DrawLine(painter, rect.left(), y, line.text);
         y += lineHeight;
     }
     painter.restore();
@@ -75,23 +75,23 @@ void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text)
 
 }  // namespace
 
-QStringList DialogueTextLines(const QString& text, int width, int maxLines)
+std::vector<DialogueTextLine> DialogueTextLines(const QString& text, int width, int maxLines)
 {
-    QStringList lines;
+    std::vector<DialogueTextLine> lines;
     QString normalised = text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QFont font = DialogueFont(false);
+    const auto full = [&] { return lines.size() >= static_cast<size_t>(std::max(maxLines, 0)); };
     for (const QString& paragraph : normalised.split(u'\n')) {
-        if (lines.size() >= maxLines) break;
+        if (full()) break;
         QTextLayout layout(paragraph, font);
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
         layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines;
-             line = layout.createLine()) {
+        for (QTextLine line = layout.createLine(); line.isValid() && !full(); line = layout.createLine()) {
             line.setLineWidth(width);
-            lines.append(paragraph.mid(line.textStart(), line.textLength()));
+            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), line.naturalTextWidth() > width});
         }
         layout.endLayout();
     }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <limits>
+#include <vector>
 
 namespace pellomir {
 
@@ -25,11 +26,20 @@ inline constexpr int kDialogueTextWidth = 757;
 inline constexpr int kDialogueTextHeight = 70;
 inline constexpr int kDialogueLineHeight = 15;
 
+// One line of a dialogue text as the preview lays it out.
+struct DialogueTextLine {
+    QString text;
+    bool cutAtRight = false;  // wider than the rectangle: what lies past its right edge is not shown
+};
+
 // The lines of a text (lines separated by CR LF) as the preview lays them out in a rectangle
-// `width` pixels wide: each line break starts a new line, a line too long breaks between words
-// (anywhere within a word longer than a line), an empty line is a line. At most `maxLines`.
-QStringList DialogueTextLines(const QString& text, int width = kDialogueTextWidth,
-                              int maxLines = std::numeric_limits<int>::max());
+// `width` pixels wide: each line break starts a new line, a line too long breaks between words,
+// an empty line is a line. A word is never broken: one wider than the rectangle (a run of
+// letters or digits without a space) has a line of its own and runs past the right edge, where
+// the drawing cuts it, as the game cuts it; Japanese text breaks between its characters. At most
+// `maxLines`. The drawing and the text check both lay text out with this one function.
+std::vector<DialogueTextLine> DialogueTextLines(const QString& text, int width = kDialogueTextWidth,
+                                               int maxLines = std::numeric_limits<int>::max());
 
 // Draws `name` (one line, unclipped) in white at (12, 388), outlined in black.
 // Draws `text` (lines separated by CR LF, wrapped between words) in white into the rectangle

@@ -1324,6 +1324,18 @@ TEST_F(EditorTest, AScriptSceneThatCannotBeDrawnIsSetAndSaysTheDrawingFailed)
     EXPECT_EQ(scene.UndoStack().text(scene.UndoStack().index() - 1), "Script line");
 }
 
+// Screen readers meet the editor as a frame named by its title, as they meet any main window.
+TEST_F(EditorTest, TheWindowIsAnnouncedAsAFrame)
+{
+    Editor editor(Game());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&editor.Window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Pellomir");
+    // Its controls are still found through it.
+    EXPECT_GT(window->childCount(), 0);
+}
+
 TEST(ErrorMessageTest, TheBoxIsTitledPellomirAndShowsTheMessageAsPlainText)
 {
     testing::EnsureGuiApplication();

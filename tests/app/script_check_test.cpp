@@ -301,6 +301,27 @@ TEST_F(ScriptCheckTest, AViewOutsideItsMapIsWarnedAboutInTheWindowsWords)
     }
 }
 
+// A word wider than the dialogue window is cut at its right edge: warned about in the words of a
+// text the window does not show whole, naming the line; Japanese text breaks and is not.
+TEST_F(ScriptCheckTest, AWordWiderThanTheWindowIsWarnedAbout)
+{
+    const std::string word(120, 'W');
+    std::string japanese;
+    for (int i = 0; i < 100; ++i) japanese += "川";
+    const struct {
+        std::string line;
+        std::vector<Expected> findings;
+    } cases[] = {
+        {"0,0,A,Hi " + word, {{W, 7, "the dialogue window does not show all of the text: 2 lines, the 2nd cut at the right"}}},
+        {"0,0,A," + word + "</n>1</n>2</n>3</n>4</n>5",
+         {{W, 7, "the dialogue window does not show all of the text: 6 lines, the 1st cut at the right, the 5th cut off, "
+                 "1 not shown"}}},
+        {"0,0,A," + japanese, {}},
+        {"0,0,A," + std::string(60, 'x') + " " + std::string(60, 'y'), {}},
+    };
+    for (const auto& c : cases) ExpectFindings(CheckLine(c.line), c.findings, c.line.substr(0, 30));
+}
+
 // A map or an archive mended on disk while a window runs is taken at its next check; an unchanged
 // damaged map keeps its message without being read again, and a kept map whose file changed is
 // read again.

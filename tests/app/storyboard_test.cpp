@@ -342,6 +342,28 @@ TEST_F(StoryboardTest, SheetEscapesWhatTheScriptSays)
     for (const Case& c : cases) EXPECT_EQ(EscapeHtml(c.text), c.html);
 }
 
+// A name or a text without spaces, longer than a card is wide, wraps inside its card: every card
+// breaks a run where it must (the rule is inherited by all it holds) and never grows past its
+// column, and nothing inside one asks for the opposite.
+TEST_F(StoryboardTest, ACardWrapsLongRunsInsideIt)
+{
+    const std::string name(300, 'N'), text(600, 'T');
+    const Run run = Storyboard("bg,100,4800,1920\n2,0," + name + "," + text + "\nbg,555,1,1" + text + "\n");
+    ASSERT_EQ(run.sheet.size(), 2u);
+    EXPECT_TRUE(run.sheet[1].failed);
+    const std::string html = ReadText(Out() + "index.html");
+    EXPECT_NE(run.sheet[0].html.find("<span class=\"who\">" + name + "</span>" + text), std::string::npos);
+
+    const std::string style = html.substr(html.find("<style>"), html.find("</style>") - html.find("<style>"));
+    const size_t cardRule = style.find("\narticle {");
+    ASSERT_NE(cardRule, std::string::npos);
+    const std::string card = style.substr(cardRule, style.find('}', cardRule) - cardRule);
+    EXPECT_NE(card.find("overflow-wrap: anywhere"), std::string::npos) << card;
+    EXPECT_NE(card.find("min-width: 0"), std::string::npos) << card;
+    EXPECT_EQ(style.find("overflow-wrap: normal"), std::string::npos);
+    EXPECT_EQ(style.find("nowrap"), std::string::npos);
+}
+
 TEST_F(StoryboardTest, OnlyTheRunsOwnFilesAreReplaced)
 {
     fs::create_directories(Out());

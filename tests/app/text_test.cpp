@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "GuiApplication.h"
+#include "app/scene/TextCheck.h"
 #include "app/scene/TextPainter.h"
 #include "platform/Surface16.h"
 
@@ -147,6 +148,63 @@ TEST_F(TextPainterTest, JapaneseTextDrawsWithTheStandInFace)
     EXPECT_EQ(ink.other.count, 0);
     EXPECT_GT(ink.white.count, 100);
     EXPECT_GE(ink.white.top, 388);
+}
+
+// Lines break between words only: a word wider than the rectangle takes a line of its own and runs
+// past the right edge, where the drawing cuts it; Japanese text breaks between its characters.
+TEST_F(TextPainterTest, AWordWiderThanTheRectangleIsCutAtItsRightEdge)
+{
+    const QString word = QString(120, u'W');
+    const struct {
+        QString text;
+        std::vector<bool> cut;  // per line
+    } cases[] = {
+        {QStringLiteral("Hi ") + word, {false, true}},
+        {word + QStringLiteral(" and the rest"), {true, false}},
+        {QStringLiteral("1234567890").repeated(12), {true}},
+        {QStringLiteral("word ").repeated(40), {false, false}},
+        {QString(100, QChar(0x3042)), {false, false}},  // あ
+        {QStringLiteral("旅の方、") + QString(80, QChar(0x5DDD)), {false, false}},  // 川
+    };
+    for (const auto& c : cases) {
+        std::vector<bool> cut;
+        for (const DialogueTextLine& line : DialogueTextLines(c.text)) cut.push_back(line.cutAtRight);
+        EXPECT_EQ(cut, c.cut) << c.text.left(20).toStdString();
+    }
+
+    // The word is drawn up to the rectangle's edge on its own line, and no further line follows.
+    const Surface16 before = PatternedSurface();
+    Surface16 surface = before;
+    DrawDialogueTexts(surface, QString(), QStringLiteral("Hi ") + word);
+    EXPECT_EQ(WhiteLineTops(QStringLiteral("Hi ") + word).size(), 2u);
+    const Ink ink = InkOf(before, surface);
+    EXPECT_EQ(ink.white.right, 776);
+    EXPECT_EQ(ink.black.right, 776);
+}
+
+// The window's text check names the shown lines cut at the right, beside those cut at the bottom.
+TEST_F(TextPainterTest, TheTextCheckNamesTheLinesCutAtTheRight)
+{
+    const QString word = QString(120, u'W');
+    const struct {
+        QString text;
+        std::vector<int> cutAtRight;
+        const char* said;
+    } cases[] = {
+        {QStringLiteral("Hi ") + word, {2}, "2 lines: the 2nd cut at the right"},
+        {word + QStringLiteral("\r\n") + word + QStringLiteral("\r\nend\r\n") + word, {1, 2, 4},
+         "4 lines: the 1st, 2nd and 4th cut at the right"},
+        {QStringLiteral("1\r\n2\r\n3\r\n4\r\n") + word, {5}, "5 lines: the 5th cut at the right, the 5th cut off"},
+        {word + QStringLiteral("\r\n2\r\n3\r\n4\r\n5\r\n") + word, {1},
+         "6 lines: the 1st cut at the right, the 5th cut off, 1 not shown"},
+        {QString(100, QChar(0x3042)), {}, "2 lines"},
+    };
+    for (const auto& c : cases) {
+        const TextCheck check = CheckDialogueText(QString(), c.text);
+        EXPECT_EQ(check.cutAtRight, c.cutAtRight) << c.said;
+        EXPECT_EQ(DescribeTextCheck(check).toStdString(), c.said);
+        EXPECT_EQ(HasWarnings(check), !c.cutAtRight.empty()) << c.said;
+    }
 }
 
 // Only the rows the texts can touch go through the 32-bit copy; the whole surface is the reference.
