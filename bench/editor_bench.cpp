@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Figures.h"
+#include "FrameTiming.h"
 #include "SampleGameFolder.h"
 #include "app/scene/Preview.h"
 #include "app/editor/PreviewView.h"
@@ -33,7 +34,6 @@
 namespace pellomir {
 namespace {
 
-constexpr double kFrameMilliseconds = 1000.0 / 60.0;
 constexpr const char* kName = "Hapsa";
 constexpr const char* kText = "The bridge is out since the spring floods,\r\nso we take the ford.";
 

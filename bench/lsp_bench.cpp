@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Figures.h"
+#include "FrameTiming.h"
 #include "SampleGameFolder.h"
 #include "SampleScript.h"
 #include "app/cli/CheckCommand.h"
@@ -33,21 +34,6 @@ namespace pellomir {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr double kFrameMilliseconds = 1000.0 / 60.0;
-
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // A server whose output is framed as it would be on standard output, and kept to be read.
 struct Bench {
     Bench(DesktopSceneServices& services)

@@ -29,7 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "EditorWindow.h"
 #include "Figures.h"
+#include "FrameTiming.h"
 #include "SampleGameFolder.h"
 #include "app/editor/EditorScene.h"
 #include "app/editor/PortraitPictures.h"
@@ -40,46 +42,6 @@
 
 namespace pellomir {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr double kFrameMilliseconds = 1000.0 / 60.0;
-
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The CPU time this process has used, in milliseconds: beside the wall clock, what the work
-// itself costs on a machine that others share.
-double CpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void WaitUntilExposed(QWidget& widget)
-{
-    for (int i = 0; i < 1000 && !(widget.windowHandle() && widget.windowHandle()->isExposed()); ++i)
-        QCoreApplication::processEvents();
-}
-
-std::unique_ptr<TfrmEditor> OpenEditor(Scenario& scenario, const std::string& game)
-{
-    auto editor = std::make_unique<TfrmEditor>(scenario, [game] { return game; }, [](const QString& message) {
-        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-    });
-    editor->show();
-    WaitUntilExposed(*editor);
-    return editor;
-}
 
 PortraitWindow* FindBrowser()
 {

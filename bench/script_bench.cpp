@@ -30,7 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "EditorWindow.h"
 #include "Figures.h"
+#include "FrameTiming.h"
 #include "SampleGameFolder.h"
 #include "SampleScript.h"
 #include "app/cli/CheckCommand.h"
@@ -46,38 +48,6 @@ namespace pellomir {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr double kFrameMilliseconds = 1000.0 / 60.0;
-
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Until the window system has shown `widget`'s window; painting reaches the screen only then.
-void WaitUntilExposed(QWidget& widget)
-{
-    for (int i = 0; i < 1000 && !(widget.windowHandle() && widget.windowHandle()->isExposed()); ++i)
-        QCoreApplication::processEvents();
-}
-
-std::unique_ptr<TfrmEditor> OpenEditor(Scenario& scenario, const std::string& game)
-{
-    auto editor = std::make_unique<TfrmEditor>(scenario, [game] { return game; }, [](const QString& message) {
-        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-    });
-    editor->show();
-    WaitUntilExposed(*editor);
-    return editor;
-}
-
 double StepFrames(const std::string& game, const std::string& scriptPath, int lines)
 {
     Scenario scenario(game, BuiltinNpcDefs());

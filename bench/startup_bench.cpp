@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Figures.h"
+#include "FrameTiming.h"
 #include "SampleGameFolder.h"
 
 extern char** environ;
@@ -63,12 +64,6 @@ double MillisecondsToShown(std::vector<std::string> arguments)
     if (at == std::string::npos || std::sscanf(output.c_str() + at, "shown %lld", &shown) != 1) return -1;
     const auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     return static_cast<double>(shown - startNs) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

@@ -151,6 +151,9 @@ int RunEditorWindow(const WindowOptions& options)
     connecting.reset();
     QCoreApplication::setApplicationName(QStringLiteral("Pellomir"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLOMIR_VERSION));
+    // The windows' remembered places go to ~/.config/pellomir/Pellomir.conf, beside the program's
+    // other configuration (an NPC table of the user's own), not under "Unknown Organization".
+    QCoreApplication::setOrganizationName(QStringLiteral("pellomir"));
     // Drop-down lists, the game file question and message boxes in the window's face and style
     // too: an open list shows its items in the face its box shows the choice in, the question
     // asked before the window and the one asked while it is made look alike, and the program

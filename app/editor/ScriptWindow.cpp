@@ -532,7 +532,8 @@ void ScriptWindow::ApplySelectedLine()
     try {
         target_.ApplyScriptScene(background, dialogue);
     } catch (const std::exception& error) {
-        // A line that cannot be applied says why where the person looks, and changes nothing.
+        // A line that cannot be applied says why where the person looks (and changed nothing); a
+        // scene that was set but could not be drawn says so in the same place.
         ShowStatus(QString::fromStdString(Format(messages::LineFailed, static_cast<long long>(row + 1),
                                                  MessageOf(error).c_str())));
         return;

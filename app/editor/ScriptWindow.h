@@ -39,7 +39,9 @@ class ScriptTarget {
 public:
     virtual ~ScriptTarget() = default;
     // Sets the scene to a background command and a dialogue command (either may be empty: no map,
-    // no dialogue) as one step, and redraws. Raises, changing nothing, when either cannot be used.
+    // no dialogue) as one step, and redraws. Raises, changing nothing, when either cannot be used;
+    // raises RedrawFailure ("the scene is set, but drawing it failed: …") when the scene was set
+    // and only the drawing failed.
     virtual void ApplyScriptScene(const std::string& background, const std::string& dialogue) = 0;
     // The commands the editor shows now.
     virtual std::string CurrentBackgroundCommand() const = 0;

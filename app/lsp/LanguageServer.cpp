@@ -325,11 +325,14 @@ void LanguageServer::Publish(const Document& document)
             bool ascii = true;
             for (size_t i = 0; i < script.LineCount() && ascii; ++i) ascii = IsAscii(script.Line(i));
             const ScriptEncoding told = ascii ? ScriptEncoding::Detect : script.Encoding();
+            // The protocol counts an empty line after a final line end; a script's reader does not.
+            size_t lines = script.LineCount();
+            if (lines > 1 && script.Line(lines - 1).empty()) --lines;
             diagnostics.push_back(
                 {{"range", RangeOf(script, 0, 0, script.Line(0).size())},
                  {"severity", 1},
                  {"source", "pellomir"},
-                 {"message", "the script " + NoSceneCommand(static_cast<int64_t>(script.LineCount()), told)}});
+                 {"message", "the script " + NoSceneCommand(static_cast<int64_t>(lines), told)}});
             }
     }
     for (size_t i = 0; i < document.lines.size(); ++i) {
