@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "formats/DataFile.h"
 #include "platform/ByteReader.h"
@@ -160,10 +161,19 @@ void TDtx::ReadRunImages(ByteReader& reader, int32_t count)
 
         CheckArrayBytes(header.RunCount, DtxRunFileSize);
         header.Runs.resize(reader.Count(header.RunCount, DtxRunFileSize));
-        for (TDtxRun& run : header.Runs) {
-            run.X = reader.Read<int32_t>();
-            run.Y = reader.Read<int32_t>();
-            run.Length = reader.Read<int32_t>();
+        // Count() has checked that every run is there, so the runs are taken in one piece.
+        const uint8_t* source = reader.ReadBytes(header.Runs.size() * DtxRunFileSize).data();
+        if constexpr (std::endian::native == std::endian::little && sizeof(TDtxRun) == DtxRunFileSize
+                      && std::is_trivially_copyable_v<TDtxRun>) {
+            if (!header.Runs.empty()) std::memcpy(header.Runs.data(), source, header.Runs.size() * DtxRunFileSize);
+        } else {
+            for (TDtxRun& run : header.Runs) {
+                ByteReader fields({source, DtxRunFileSize});
+                run.X = fields.Read<int32_t>();
+                run.Y = fields.Read<int32_t>();
+                run.Length = fields.Read<int32_t>();
+                source += DtxRunFileSize;
+            }
         }
         images_.push_back(std::move(image));
     }

@@ -81,6 +81,8 @@ size_t SkipUtf8(std::string_view rest)
 
 std::string Cp932ToUtf8(std::string_view bytes)
 {
+    // ASCII is the same in both encodings, and opening a converter costs far more than the copy.
+    if (IsAscii(bytes)) return std::string(bytes);
     return Convert("UTF-8", "CP932", bytes, ReplacementUtf8, SkipCp932);
 }
 

@@ -67,6 +67,19 @@ bool SameTextCp932(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string FoldCp932(std::string_view text)
+{
+    std::string key(text);
+    for (size_t i = 0; i < key.size(); ++i) {
+        const uint8_t c = At(key, i);
+        if (IsCp932LeadByte(c))
+            ++i;  // the trail byte stays as it is
+        else
+            key[i] = static_cast<char>(FoldUpper(c));
+    }
+    return key;
+}
+
 int CompareText(std::string_view a, std::string_view b)
 {
     const size_t n = std::min(a.size(), b.size());

@@ -23,6 +23,11 @@ bool SameText(std::string_view a, std::string_view b);
 // ASCII letter (0x82 0x61 is not "a"), so it is compared exactly, never folded.
 bool SameTextCp932(std::string_view a, std::string_view b);
 
+// The key of a Shift-JIS text under SameTextCp932: ASCII letters outside double-byte characters
+// upper-cased, everything else kept. Two texts are SameTextCp932 exactly when their keys are
+// equal, so a hash of keys finds a line by name without comparing every line.
+std::string FoldCp932(std::string_view text);
+
 // Order without regard to ASCII letter case: <0, 0 or >0. Letters fold to upper case, as the
 // Windows file system sorts, so "_x" comes after "Ax".
 int CompareText(std::string_view a, std::string_view b);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "formats/Dtx.h"
 #include "platform/StringList.h"
@@ -60,9 +62,15 @@ public:
     NpcPickerItem NpcItem(int32_t line);
 
 private:
+    // The first line of the NPC table whose name is `id` (as StringList::IndexOfName); -1 when
+    // none. The table never changes, so its names are indexed once, on the first lookup.
+    int32_t NpcLine(std::string_view id);
+
     std::string GamePath_;
     std::unique_ptr<TDtxList> DtxCatalogue_;
     StringList NpcDefs_;
+    std::unordered_map<std::string, int32_t> NpcLines_;  // FoldCp932 of a name -> its first line
+    bool NpcLinesBuilt_ = false;
 };
 
 }  // namespace pellomir

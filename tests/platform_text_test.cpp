@@ -49,7 +49,11 @@ TEST(Text, SameTextCp932ComparesTrailBytesExactly)
         {"\xB1" "a", "\xB1" "A", true},               // half-width katakana is single-byte
         {"a\x83", "A\x84", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(SameTextCp932(c.a, c.b), c.same) << c.a << " / " << c.b;
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameTextCp932(c.a, c.b), c.same) << c.a << " / " << c.b;
+        // The lookup key agrees with the comparison, so a hash of keys finds the same lines.
+        EXPECT_EQ(FoldCp932(c.a) == FoldCp932(c.b), c.same) << c.a << " / " << c.b;
+    }
     // Plain SameText would fold the trail byte and call these equal.
     EXPECT_TRUE(SameText("\x83\x41", "\x83\x61"));
 }
