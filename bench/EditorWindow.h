@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QString>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,6 +15,16 @@
 #include "scenario/Scenario.h"
 
 namespace pellomir {
+
+// The offscreen platform says at every popup that it cannot raise it or grab the keyboard; the
+// benchmarks' output keeps every other message.
+inline void QuietPopupWarnings()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (!message.startsWith(QStringLiteral("This plugin does not support")))
+            std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", message.toUtf8().constData());
+    });
+}
 
 inline void WaitUntilExposed(QWidget& widget)
 {

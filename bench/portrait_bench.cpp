@@ -141,10 +141,7 @@ int main(int argc, char** argv)
     using namespace pellomir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (!message.startsWith(QStringLiteral("This plugin does not support")))
-            std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", message.toUtf8().constData());
-    });
+    QuietPopupWarnings();
     // The browser remembers its place and height; the benchmark's runs leave the writer's alone.
     QCoreApplication::setOrganizationName(QStringLiteral("pellomir-bench"));
     QSettings().remove(QStringLiteral("PortraitBrowser"));

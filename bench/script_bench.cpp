@@ -158,11 +158,7 @@ int main(int argc, char** argv)
     using namespace pellomir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The offscreen platform says at every popup that it cannot raise it or grab the keyboard.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (!message.startsWith(QStringLiteral("This plugin does not support")))
-            std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", message.toUtf8().constData());
-    });
+    QuietPopupWarnings();
     // The script window remembers its place; the benchmark's runs leave the writer's alone.
     QCoreApplication::setOrganizationName(QStringLiteral("pellomir-bench"));
     SampleGameFolder sample;

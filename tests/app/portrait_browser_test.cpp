@@ -180,8 +180,11 @@ protected:
     static void SetUpTestSuite()
     {
         SampleGameSuite::SetUpTestSuite();
-        // The browser remembers its place and height; the tests leave the writer's alone.
+        // The browser remembers its place and height; the tests leave the writer's alone, and each
+        // test program keeps its own, so tests run side by side do not read each other's height.
         QStandardPaths::setTestModeEnabled(true);
+        static const testing::TempFolder settings("portrait_browser_settings");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings.Path()));
     }
     void SetUp() override { QSettings().remove(QStringLiteral("PortraitBrowser")); }
 };
