@@ -118,9 +118,20 @@ int RunEditorWindow(const WindowOptions& options)
     const std::string jumpSocket = ScriptJumpSocketPath(EnvironmentValue("XDG_RUNTIME_DIR"), DisplayName());
     std::optional<ScriptJumpRequest> script;
     if (options.script) {
-        script = ParseScriptArgument(*options.script, std::filesystem::current_path().string());
+        const std::string folder = std::filesystem::current_path().string();
+        if (const std::string problem = ScriptArgumentProblem(*options.script, folder); !problem.empty()) {
+            std::cerr << "pellomir: " << ShowControlCharacters(problem) << '\n';
+            return 1;
+        }
+        script = ParseScriptArgument(*options.script, folder);
         const ScriptJumpAnswer answer = AskRunningWindow(jumpSocket, *script);
         if (answer.outcome == ScriptJumpOutcome::Done) return 0;
+        if (answer.outcome == ScriptJumpOutcome::Kept) {
+            // Sound, and shown once the window's question is answered: nothing for the caller to
+            // mend, but worth a word to a person who runs it in a terminal.
+            std::cerr << "pellomir: " << ShowControlCharacters(answer.message) << '\n';
+            return 0;
+        }
         if (answer.outcome == ScriptJumpOutcome::Failed) {
             std::cerr << "pellomir: " << ShowControlCharacters(answer.message) << '\n';
             return 1;

@@ -557,6 +557,23 @@ void EditorScene::SetDialogue(PreparedDialogue dialogue)
     SetText(dialogue.text);
 }
 
+void EditorScene::ClearDialogue()
+{
+    // All of the dialogue goes, never part of it: a portrait gone beside another line's name and
+    // text would be half of a scene.
+    if (state_.charaIndex != -1 || !state_.images || !state_.images->empty()) {
+        state_.charaIndex = -1;
+        state_.images = std::make_shared<ImageItems>();
+        state_.imageIndex = -1;
+        emit CharacterChanged();
+    } else if (state_.imageIndex != -1) {
+        state_.imageIndex = -1;
+        emit ImageChanged();
+    }
+    SetName({});
+    SetText({});
+}
+
 void EditorScene::ApplyScriptLine(const std::string& line)
 {
     switch (ClassifyScriptLine(line)) {
@@ -590,13 +607,12 @@ void EditorScene::ApplyScriptScene(const std::string& background, const std::str
         // No background line above: the script's scene has no map.
         if (preparedBackground) SetBackground(std::move(*preparedBackground));
         else ClearBackground();
-        if (preparedDialogue) {
-            SetDialogue(std::move(*preparedDialogue));
-        } else if (state_.imageIndex >= 0) {
-            // A line without dialogue: the scene shows none.
-            state_.imageIndex = -1;
-            emit ImageChanged();
-        }
+        if (preparedDialogue) SetDialogue(std::move(*preparedDialogue));
+        else ClearDialogue();
+        // The commands are the script's too: what the line has none of has no command, so no
+        // command box goes on showing another line's.
+        SetCommands(preparedBackground ? state_.background : std::string(),
+                    preparedDialogue ? state_.dialogue : std::string());
     }
     try {
         Redraw();

@@ -87,7 +87,8 @@ public:
     // archive loaded) before anything changes. Raises what is wrong with the line.
     void ApplyScriptLine(const std::string& line);
     // Sets the scene a script has at one of its lines as one step and redraws it: `background`
-    // (empty: no map) and `dialogue` (empty: no dialogue). Both are checked, their map and archive
+    // (empty: no map) and `dialogue` (empty: no dialogue, and the dialogue inputs all emptied);
+    // a part the line has none of has no command either. Both are checked, their map and archive
     // loaded, before anything changes; what is wrong with either is raised with nothing changed.
     // A redraw that fails once the scene is set raises RedrawFailure. The maps used last stay
     // loaded, so stepping through a script reads each map once while it keeps coming back.
@@ -221,6 +222,8 @@ private:
     void SetBackground(PreparedBackground background);
     void ClearBackground();
     void SetDialogue(PreparedDialogue dialogue);
+    // No character, no image, no name and no text.
+    void ClearDialogue();
     void SetCommands(const std::string& background, const std::string& dialogue);
 
     Scenario& scenario_;

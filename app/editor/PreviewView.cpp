@@ -24,6 +24,13 @@ void PreviewView::SetSurface(const Surface16* surface)
     update();
 }
 
+void PreviewView::SetEmptyText(const QString& text)
+{
+    if (text == emptyText_) return;
+    emptyText_ = text;
+    if (!surface_) update();
+}
+
 void PreviewView::Convert()
 {
     ConvertToRgb32(*surface_, shown_);
@@ -35,6 +42,10 @@ void PreviewView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (!surface_) {
         painter.fillRect(event->rect(), Qt::black);
+        if (!emptyText_.isEmpty()) {
+            painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+            painter.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+        }
         return;
     }
     if (stale_) Convert();

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 namespace pellomir {
@@ -20,6 +21,9 @@ public:
 
     // Shows `surface` from the next paint on; called again after each drawing on it.
     void SetSurface(const Surface16* surface);
+    // A line said over the black of a preview that has no surface yet (empty: plain black).
+    void SetEmptyText(const QString& text);
+    const QString& EmptyText() const { return emptyText_; }
 
 signals:
     void DragStarted(QPoint at);
@@ -41,6 +45,7 @@ private:
 
     const Surface16* surface_ = nullptr;
     QImage shown_;  // the surface as 32-bit pixels
+    QString emptyText_;
     bool stale_ = true;
     bool dragging_ = false;
     QPoint wheelRest_;  // eighths of a degree not yet a whole notch (touchpads send less)

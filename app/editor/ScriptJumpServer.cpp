@@ -122,8 +122,7 @@ void ScriptJumpServer::Read(Connection* connection)
     // loop the handler might run would otherwise hand it over again, or drop it under the handler.
     connection->notifier->setEnabled(false);
     connection->timeout->stop();
-    const std::string failure = handler_(*request);
-    const std::string answer = failure.empty() ? std::string("ok\n") : "error " + failure + "\n";
+    const std::string answer = EncodeScriptJumpAnswer(handler_(*request));
     // The asker waits with an empty socket buffer, so a short answer goes in one send.
     ::send(connection->fd, answer.data(), std::min(answer.size(), kMaxScriptJumpBytes), MSG_NOSIGNAL);
     Drop(connection);

@@ -22,8 +22,8 @@ namespace pellomir {
 class ScriptJumpServer : public QObject {
     Q_OBJECT
 public:
-    // Shows the request's line; returns an empty string when it did, else the reason it could not.
-    using Handler = std::function<std::string(const ScriptJumpRequest& request)>;
+    // Shows the request's line, keeps it for later, or refuses it; the answer says which (and why).
+    using Handler = std::function<ScriptJumpAnswer(const ScriptJumpRequest& request)>;
 
     ScriptJumpServer(Handler handler, QObject* parent = nullptr);
     ~ScriptJumpServer() override;

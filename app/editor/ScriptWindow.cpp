@@ -33,8 +33,11 @@ inline constexpr const char* LinePastEnd = "line %lld is past the end of %s (%zu
 inline constexpr const char* NotASceneLine = "Line %lld is neither a background nor a dialogue line";
 inline constexpr const char* NoCommandYet = "The editor has no %s command yet: draw the scene first (F5)";
 inline constexpr const char* LineFailed = "Line %lld: %s";
+inline constexpr const char* ComposeFailed = "Nothing written: composing the editor's commands failed: %s";
+inline constexpr const char* SameCommand = "Line %lld already holds the editor's %s command";
 inline constexpr const char* JumpWaitsForAnswer =
     "the script window waits for an answer to its question; it shows the line once that is answered";
+inline constexpr const char* KeptJumpFailed = "Line %lld of %s, asked for from a text editor, is not shown: %s";
 inline constexpr const char* JumpAsksFirst =
     "%s has changes that are not saved: the script window asks about them before it opens %s";
 }  // namespace messages
@@ -206,9 +209,13 @@ ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptLinesCheck checker, std::
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setCentralWidget(list_);
-    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!applying_) Guarded([&] { ApplySelectedLine(); });
-    });
+    // A line is chosen when it becomes selected (a click, the arrow keys, a jump). The list's own
+    // current row, which it sets on the first row when it takes the focus with none, is no choice:
+    // opening a script changes nothing in the editor until a line is chosen.
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (!applying_ && !selected.isEmpty()) Guarded([&] { ApplySelectedLine(); });
+            });
     connect(undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
 
     watcher_ = new QFileSystemWatcher(this);
@@ -330,7 +337,15 @@ void ScriptWindow::TakeUpWhatWaited()
     if (asking_ || !waitingJump_) return;
     const Jump jump = *waitingJump_;
     waitingJump_.reset();
-    Guarded([&] { OpenScript(jump.path, jump.line); });
+    // Its caller has gone long since, and the writer is busy here: what fails now is said in the
+    // status line, never in a box.
+    try {
+        OpenScript(jump.path, jump.line);
+    } catch (const std::exception& error) {
+        ShowStatus(QString::fromStdString(Format(messages::KeptJumpFailed, static_cast<long long>(jump.line),
+                                                 FileName(jump.path).toStdString().c_str(),
+                                                 WithFullStop(MessageOf(error)).c_str())));
+    }
 }
 
 bool ScriptWindow::HasUnsavedChanges() const
@@ -340,8 +355,8 @@ bool ScriptWindow::HasUnsavedChanges() const
 
 int64_t ScriptWindow::SelectedLine() const
 {
-    const QModelIndex current = list_->currentIndex();
-    return current.isValid() ? current.row() + 1 : 0;
+    const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? 0 : selected.first().row() + 1;
 }
 
 bool ScriptWindow::MaybeKeepChanges()
@@ -392,41 +407,51 @@ bool ScriptWindow::OpenRead(const std::string& path, const QByteArray& bytes, in
     return true;
 }
 
-std::string ScriptWindow::JumpTo(const std::string& path, int64_t line)
+ScriptJumpAnswer ScriptWindow::JumpTo(const std::string& path, int64_t line)
 {
-    if (asking_) {
-        waitingJump_ = Jump{path, line};
-        return messages::JumpWaitsForAnswer;
-    }
+    // The request's form first, whatever the window is doing: one that cannot be shown (no such
+    // file, a line past the end of what would be shown) is refused now and never kept.
     const QByteArray bytes = ReadWholeFile(path);
-    if (path == path_ && HasUnsavedChanges() && bytes != readBytes_ && bytes != setAside_) {
+    const bool keepsEdits = path == path_ && HasUnsavedChanges();
+    const size_t lines = keepsEdits ? document_.LineCount() : DocumentOf(bytes).LineCount();
+    if (line > static_cast<int64_t>(lines))
+        throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), lines));
+
+    if (asking_) {
+        KeepJump(path, line);
+        return {ScriptJumpOutcome::Kept, messages::JumpWaitsForAnswer};
+    }
+    if (keepsEdits && bytes != readBytes_ && bytes != setAside_) {
         // The edits stay and the line is shown in them now; the change on disk is asked about
         // once the caller has its answer.
-        if (line > static_cast<int64_t>(document_.LineCount()))
-            throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document_.LineCount()));
         if (line > 0) GoToLine(line);
         diskCheckDue_ = true;
-        if (!takeUpPosted_) {
-            takeUpPosted_ = true;
-            QTimer::singleShot(0, this, [this] { TakeUpWhatWaited(); });
-        }
-        return {};
+        PostTakeUp();
+        return {ScriptJumpOutcome::Done, {}};
     }
     if (path != path_ && HasUnsavedChanges()) {
-        const ScriptDocument document = DocumentOf(bytes);
-        if (line > static_cast<int64_t>(document.LineCount()))
-            throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path.c_str(), document.LineCount()));
-        waitingJump_ = Jump{path, line};
-        if (!takeUpPosted_) {
-            takeUpPosted_ = true;
-            QTimer::singleShot(0, this, [this] { TakeUpWhatWaited(); });
-        }
-        return Format(messages::JumpAsksFirst, FileName(path_).toStdString().c_str(), FileName(path).toStdString().c_str());
+        KeepJump(path, line);
+        return {ScriptJumpOutcome::Kept, Format(messages::JumpAsksFirst, FileName(path_).toStdString().c_str(),
+                                                FileName(path).toStdString().c_str())};
     }
     // Nothing to ask about: the same file unchanged on disk (or changed as was asked about
     // already), or nothing unsaved here.
     OpenRead(path, bytes, line);
-    return {};
+    return {ScriptJumpOutcome::Done, {}};
+}
+
+void ScriptWindow::KeepJump(const std::string& path, int64_t line)
+{
+    // Only the latest: the writer has moved on from the lines asked for before it.
+    waitingJump_ = Jump{path, line};
+    if (!asking_) PostTakeUp();
+}
+
+void ScriptWindow::PostTakeUp()
+{
+    if (takeUpPosted_) return;
+    takeUpPosted_ = true;
+    QTimer::singleShot(0, this, [this] { TakeUpWhatWaited(); });
 }
 
 void ScriptWindow::GoToLine(int64_t line)
@@ -434,7 +459,7 @@ void ScriptWindow::GoToLine(int64_t line)
     if (line < 1 || line > static_cast<int64_t>(document_.LineCount()))
         throw Error(Format(messages::LinePastEnd, static_cast<long long>(line), path_.c_str(), document_.LineCount()));
     const QModelIndex index = model_->index(static_cast<int>(line - 1));
-    if (list_->currentIndex() == index) {
+    if (list_->selectionModel()->isSelected(index)) {
         ApplySelectedLine();
     } else {
         list_->setCurrentIndex(index);  // applies through the selection's signal
@@ -518,7 +543,7 @@ ScriptDocument::Edit ScriptWindow::ApplyEdit(ScriptDocument::Edit edit, int64_t 
 
 void ScriptWindow::ApplySelectedLine()
 {
-    const int row = list_->currentIndex().row();
+    const int row = static_cast<int>(SelectedLine()) - 1;
     if (row < 0) return;
     std::string background;
     for (int i = row; i >= 0; --i)
@@ -541,15 +566,30 @@ void ScriptWindow::ApplySelectedLine()
     ShowStatus(model_->FindingsOf(row));
 }
 
+bool ScriptWindow::ComposeCommands()
+{
+    // The commands as the controls make them now, not as the last F5 left them: a text typed
+    // since goes into the script as the writer sees it. When that fails, nothing is written and
+    // the status line says why.
+    try {
+        target_.ComposeCommands();
+    } catch (const std::exception& error) {
+        ShowStatus(QString::fromStdString(Format(messages::ComposeFailed, MessageOf(error).c_str())));
+        return false;
+    }
+    return true;
+}
+
 void ScriptWindow::ReplaceSelectedLine()
 {
-    const int row = list_->currentIndex().row();
+    const int row = static_cast<int>(SelectedLine()) - 1;
     if (row < 0) return;
     const ScriptLineKind kind = model_->KindOf(row);
     if (kind == ScriptLineKind::Other) {
         ShowStatus(QString::fromStdString(Format(messages::NotASceneLine, static_cast<long long>(row + 1))));
         return;
     }
+    if (!ComposeCommands()) return;
     const bool background = kind == ScriptLineKind::Background;
     const std::string command = background ? target_.CurrentBackgroundCommand() : target_.CurrentDialogueCommand();
     if (command.empty()) {
@@ -559,13 +599,21 @@ void ScriptWindow::ReplaceSelectedLine()
     // The line keeps its indentation; the rest is the editor's command.
     ScriptDocument::Edit edit = document_.ReplacementOf(
         static_cast<size_t>(row), std::string(LeadingBlanks(document_.LineText(static_cast<size_t>(row)))) + command);
+    // The same bytes again are no change: nothing to save, nothing to undo.
+    if (edit.removed == 1 && edit.inserted.size() == 1 && edit.encoding == document_.Encoding()
+        && edit.inserted[0].bytes == document_.LineBytes(static_cast<size_t>(row))) {
+        ShowStatus(QString::fromStdString(Format(messages::SameCommand, static_cast<long long>(row + 1),
+                                                 background ? "background" : "dialogue")));
+        return;
+    }
     undo_->push(new EditCommand(*this, QStringLiteral("Replace line %1").arg(row + 1), std::move(edit), row + 1, row + 1));
 }
 
 void ScriptWindow::InsertAfterSelectedLine(bool background)
 {
     if (path_.empty()) return;
-    const int row = list_->currentIndex().row();
+    const int row = static_cast<int>(SelectedLine()) - 1;
+    if (!ComposeCommands()) return;
     const std::string command = background ? target_.CurrentBackgroundCommand() : target_.CurrentDialogueCommand();
     if (command.empty()) {
         ShowStatus(QString::fromStdString(Format(messages::NoCommandYet, background ? "background" : "dialogue")));
@@ -695,9 +743,16 @@ void ScriptWindow::ShowStatus(const QString& message)
 
 void ScriptWindow::DiscardChanges()
 {
-    // The bytes last read or saved, not the disk's: a change on disk since is followed when the
-    // script is opened again, as it is for a window with nothing unsaved.
-    TakeDocument(path_, readBytes_, DocumentOf(readBytes_), SelectedLine());
+    // What the file holds now: a change on disk that the edits kept at bay is what is left once
+    // they are thrown away, never the bytes read before it. A file gone from disk leaves the
+    // bytes last read or saved.
+    QByteArray bytes;
+    try {
+        bytes = ReadWholeFile(path_);
+    } catch (const Error&) {
+        bytes = readBytes_;
+    }
+    TakeDocument(path_, bytes, DocumentOf(bytes), SelectedLine());
 }
 
 void ScriptWindow::closeEvent(QCloseEvent* event)

@@ -26,6 +26,7 @@
 
 #include "app/editor/ScriptLinesModel.h"
 #include "app/scene/ScriptDocument.h"
+#include "app/scene/ScriptJump.h"
 
 class QAction;
 class QFileSystemWatcher;
@@ -43,6 +44,9 @@ public:
     // raises RedrawFailure ("the scene is set, but drawing it failed: …") when the scene was set
     // and only the drawing failed.
     virtual void ApplyScriptScene(const std::string& background, const std::string& dialogue) = 0;
+    // Composes both commands from what the editor's controls hold now and redraws, as F5 does:
+    // what is written back is what the writer sees. Raises what failed.
+    virtual void ComposeCommands() = 0;
     // The commands the editor shows now.
     virtual std::string CurrentBackgroundCommand() const = 0;
     virtual std::string CurrentDialogueCommand() const = 0;
@@ -93,9 +97,11 @@ public:
     // another file asks first what becomes of them. False when the person cancelled.
     bool OpenScript(const std::string& path, int64_t line = 0);
     // OpenScript for a jump from a text editor, which waits for its answer: never asks while the
-    // caller waits. Empty when the line is shown; else why not (the question the window asks
-    // first, once the call has returned, or the one already open). Raises as OpenScript.
-    std::string JumpTo(const std::string& path, int64_t line);
+    // caller waits. Raises as OpenScript for a request that cannot be shown, keeping nothing.
+    // Done when the line is shown; Kept, saying why, when it waits for a question (the one the
+    // window asks first, once the call has returned, or the one already open): the latest kept
+    // request is shown once that is answered, and if it fails then, the status line says so.
+    ScriptJumpAnswer JumpTo(const std::string& path, int64_t line);
     // Selects a line of the open script and applies its scene; raises for a line past the end.
     void GoToLine(int64_t line);
 
@@ -139,6 +145,8 @@ private:
     void TakeDocument(const std::string& path, const QByteArray& bytes, ScriptDocument document, int64_t keepLine);
     void ShowDocument(int64_t selectLine);
     void ApplySelectedLine();
+    // F5's composing before a line is written; false (said in the status line) when it failed.
+    bool ComposeCommands();
     void ReplaceSelectedLine();
     void InsertAfterSelectedLine(bool background);
     ScriptDocument::Edit ApplyEdit(ScriptDocument::Edit edit, int64_t selectLine);
@@ -149,12 +157,14 @@ private:
     void UpdateTitle();
     bool MaybeKeepChanges();
     bool SaveTo(const std::string& path);
-    // Puts the document back as it was last read or saved, with nothing to undo.
+    // Throws the edits away: the document as the file on disk holds it now, with nothing to undo.
     void DiscardChanges();
     // Runs `question` as the one open question; what waited for it is taken up afterwards.
     template <typename Question>
     auto Ask(Question question);
     void TakeUpWhatWaited();
+    void PostTakeUp();
+    void KeepJump(const std::string& path, int64_t line);
     void ShowStatus(const QString& message);
     template <typename Action>
     void Guarded(Action action);

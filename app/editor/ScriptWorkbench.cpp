@@ -1,5 +1,6 @@
 #include "app/editor/ScriptWorkbench.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/editor/EditorScene.h"
 #include "app/editor/ErrorBox.h"
@@ -43,6 +45,21 @@ ScriptWorkbench::ScriptWorkbench(EditorScene& scene, QWidget& editorWindow,
     for (QPushButton* button : openButtons) connect(button, &QPushButton::clicked, this, open);
     auto* key = new QShortcut(QKeySequence::Open, &editorWindow);
     connect(key, &QShortcut::activated, this, open);
+
+    // The writer has just typed in the editor: writing back and saving work from there as well,
+    // while the script window shows a script (it says what became of them in its status line).
+    const std::pair<QKeySequence, QAction* (ScriptWindow::*)() const> forwarded[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_R), &ScriptWindow::ReplaceLineAction},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), &ScriptWindow::InsertAfterAction},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), &ScriptWindow::InsertBackgroundAfterAction},
+        {QKeySequence::Save, &ScriptWindow::SaveAction},
+    };
+    for (const auto& [keys, action] : forwarded) {
+        auto* shortcut = new QShortcut(keys, &editorWindow);
+        connect(shortcut, &QShortcut::activated, this, [this, action] {
+            if (window_ && window_->isVisible() && !window_->ScriptPath().empty()) (window_.get()->*action)()->trigger();
+        });
+    }
 }
 
 ScriptWorkbench::~ScriptWorkbench() = default;
@@ -51,6 +68,8 @@ ScriptWindow& ScriptWorkbench::MakeWindow()
 {
     if (window_) return *window_;
     window_ = std::make_unique<ScriptWindow>(static_cast<ScriptTarget&>(*this), checker_);
+    // The program ends with the editor window, which closes this one first.
+    window_->setAttribute(Qt::WA_QuitOnClose, false);
     // Where it covers the least of the editor, its frame inside the screen; a place the window
     // remembers wins. Worked out again once the window manager has framed it, when its title bar
     // and borders are known (until then they are taken to be the editor's).
@@ -87,18 +106,18 @@ void ScriptWorkbench::ShowScriptLine(const std::string& path, int64_t line)
     BringToFront(window);
 }
 
-std::string ScriptWorkbench::JumpToScriptLine(const std::string& path, int64_t line)
+ScriptJumpAnswer ScriptWorkbench::JumpToScriptLine(const std::string& path, int64_t line)
 {
     ScriptWindow& window = MakeWindow();
-    std::string reason;
+    ScriptJumpAnswer answer;
     try {
-        reason = window.JumpTo(path, line);
+        answer = window.JumpTo(path, line);
     } catch (const std::exception& error) {
-        return MessageOf(error);
+        return {ScriptJumpOutcome::Failed, MessageOf(error)};
     }
-    // Also when the window asks first: the question is where the person looks next.
+    // Also when the request is kept: the question is where the person looks next.
     BringToFront(window);
-    return reason;
+    return answer;
 }
 
 void ScriptWorkbench::BringToFront(ScriptWindow& window)
@@ -154,6 +173,11 @@ ScriptLinesCheck ScriptWorkbench::CheckerFor(Scenario& scenario, std::shared_ptr
 void ScriptWorkbench::ApplyScriptScene(const std::string& background, const std::string& dialogue)
 {
     scene_.ApplyScriptScene(background, dialogue);
+}
+
+void ScriptWorkbench::ComposeCommands()
+{
+    scene_.Redraw();
 }
 
 std::string ScriptWorkbench::CurrentBackgroundCommand() const

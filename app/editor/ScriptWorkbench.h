@@ -33,8 +33,8 @@ public:
     // the front. Raises the reader's message or the line's, with nothing changed.
     void ShowScriptLine(const std::string& path, int64_t line);
     // The same for a jump from a text editor, which waits for the answer: never waits on a
-    // question. Empty when the line is shown, else why not.
-    std::string JumpToScriptLine(const std::string& path, int64_t line);
+    // question. Done, Kept (shown once a question is answered) or Failed, with why.
+    ScriptJumpAnswer JumpToScriptLine(const std::string& path, int64_t line);
     // Takes the jumps of `pellomir --script` for this user and display; false when another window
     // already takes them or there is no runtime folder.
     bool ListenForJumps(const std::string& socketPath);
@@ -48,6 +48,7 @@ public:
 
 private:
     void ApplyScriptScene(const std::string& background, const std::string& dialogue) override;
+    void ComposeCommands() override;
     std::string CurrentBackgroundCommand() const override;
     std::string CurrentDialogueCommand() const override;
 

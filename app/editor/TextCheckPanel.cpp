@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/editor/EditorScene.h"
+#include "app/scene/Commands.h"
 #include "app/scene/TextCheck.h"
 
 namespace pellomir {
@@ -17,7 +18,7 @@ TextCheckPanel::TextCheckPanel(EditorScene& scene, QLabel& label) : scene_(scene
 void TextCheckPanel::Update()
 {
     const TextCheck check =
-        CheckDialogueText(QString::fromStdString(scene_.Name()), QString::fromStdString(scene_.Text()));
+        CheckDialogueText(QString::fromStdString(scene_.Name()), QString::fromStdString(DialogueTextShown(scene_.Text())));
     const bool warn = HasWarnings(check);
     const QString text = DescribeTextCheck(check);
     if (text == label_.text()) return;

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -24,6 +25,7 @@
 #include "app/editor/WindowPlacement.h"
 #include "app/editor/PictureActions.h"
 #include "app/editor/PortraitBrowser.h"
+#include "app/editor/PortraitWindow.h"
 #include "app/editor/PreviewMenu.h"
 #include "app/editor/PreviewView.h"
 #include "app/editor/TextCheckPanel.h"
@@ -37,6 +39,9 @@
 namespace pellomir {
 
 namespace {
+
+// Said over the black preview before the first redraw, once there is something to draw.
+constexpr const char* kPreviewHint = "F5 or 更新(F5) draws the chosen scene here";
 
 std::string Utf8(const QString& text)
 {
@@ -194,8 +199,22 @@ void TfrmEditor::MakeFeatures()
     workbench_ = workbench.get();
     features_.push_back(std::move(workbench));
     features_.push_back(std::make_unique<ImageListPortraitTip>(scene, *ui_->cbImage));
-    features_.push_back(std::make_unique<PortraitBrowser>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPortraits},
-                                                          guard_, [this]() -> QWidget* { return workbench_->Window(); }));
+    auto portraits = std::make_unique<PortraitBrowser>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPortraits},
+                                                       guard_, [this]() -> QWidget* { return workbench_->Window(); });
+    portraits_ = portraits.get();
+    features_.push_back(std::move(portraits));
+}
+
+void TfrmEditor::closeEvent(QCloseEvent* event)
+{
+    // The script window asks about its unsaved edits as its own close does; a hidden one has none
+    // (it asked when it was closed), and closes without a word.
+    if (ScriptWindow* script = workbench_->Window(); script && !script->close()) {
+        event->ignore();
+        return;
+    }
+    if (QWidget* browser = portraits_->Window()) browser->close();
+    QWidget::closeEvent(event);
 }
 
 void TfrmEditor::SavePictureAs(const std::string& path) const
@@ -265,6 +284,16 @@ void TfrmEditor::FollowScene()
     connect(scene, &EditorScene::TextChanged, this, &TfrmEditor::ShowText);
     connect(scene, &EditorScene::CommandsChanged, this, &TfrmEditor::ShowCommands);
     connect(scene, &EditorScene::Redrawn, this, [this] { ui_->imgMain->SetSurface(&scene_->Surface()); });
+    // Until the first redraw the preview is black: once something is chosen to draw, it says
+    // what draws it, so a newcomer who picked a map does not take the black for the map.
+    for (const auto changed : {&EditorScene::MapChanged, &EditorScene::CharacterChanged, &EditorScene::ImageChanged})
+        connect(scene, changed, this, &TfrmEditor::ShowPreviewHint);
+}
+
+void TfrmEditor::ShowPreviewHint()
+{
+    const bool chosen = scene_->MapIndex() >= 0 || scene_->ImageIndex() >= 0;
+    ui_->imgMain->SetEmptyText(chosen ? QString::fromUtf8(kPreviewHint) : QString());
 }
 
 void TfrmEditor::ShowMapChoice()

@@ -30,6 +30,7 @@ class TfrmEditor;
 namespace pellomir {
 
 class EditorScene;
+class PortraitBrowser;
 class ScriptWorkbench;
 class Scenario;
 class Surface16;
@@ -61,6 +62,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing the editor ends the program: the script window's unsaved edits are asked about
+    // first (Cancel keeps every window open), and the other windows close with it.
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -85,6 +89,7 @@ private:
     void ShowName();
     void ShowText();
     void ShowCommands();
+    void ShowPreviewHint();
     void MakeFeatures();
 
     bool IsEditorWindow(QObject* watched) const;
@@ -101,6 +106,7 @@ private:
     std::vector<std::unique_ptr<QObject>> features_;
     bool placed_ = false;
     ScriptWorkbench* workbench_ = nullptr;  // one of features_
+    PortraitBrowser* portraits_ = nullptr;  // one of features_
 };
 
 }  // namespace pellomir

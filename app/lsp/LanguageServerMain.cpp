@@ -159,7 +159,8 @@ std::string DesktopSceneServices::PortraitPicture(const std::string& key, const 
 std::string DesktopSceneServices::ShowLine(const std::string& path, int64_t line, const std::string& gameDir)
 {
     const ScriptJumpAnswer answer = AskRunningWindow(CurrentScriptJumpSocket(), {path, line});
-    if (answer.outcome == ScriptJumpOutcome::Done) return {};
+    // A request the window keeps is shown once its question is answered: nothing to start.
+    if (answer.outcome == ScriptJumpOutcome::Done || answer.outcome == ScriptJumpOutcome::Kept) return {};
     if (answer.outcome == ScriptJumpOutcome::Failed) return answer.message;
     if (!HasDisplay()) return "no Pellomir window runs, and there is no display to start one on (DISPLAY is not set)";
     if (!FileExists(path)) return "cannot show " + path + ": there is no such file";

@@ -86,17 +86,31 @@ BackgroundCommandArgs ParseBackgroundCommand(const std::string& command)
     return {StrToInt(parts[1]), StrToInt(parts[2]), StrToInt(parts[3])};
 }
 
-DialogueCommandArgs ParseDialogueCommand(const std::string& command)
+namespace {
+
+// The TEXT field of a dialogue command as memo text.
+std::string MemoTextOf(std::string text)
 {
-    const std::vector<std::string> parts = SplitFields(command, 4);
-    if (parts.size() != 4) throw Error("the dialogue command must read CHARA,IMAGE,NAME,TEXT: " + command);
-    std::string text = parts[3];
     // The exact inverse of the quoting: only a text with a space was put in quotes, so a text
     // without one keeps quotes of its own ("hi" stays "hi" and reads back byte for byte).
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"'
         && text.find(' ', 1) < text.size() - 1)
         text = text.substr(1, text.size() - 2);
-    return {StrToInt(parts[0]), StrToInt(parts[1]), parts[2], ReplaceAll(text, "</n>", "\r\n")};
+    return ReplaceAll(text, "</n>", "\r\n");
+}
+
+}  // namespace
+
+std::string DialogueTextShown(const std::string& memoText)
+{
+    return MemoTextOf(DialogueCommandText(memoText));
+}
+
+DialogueCommandArgs ParseDialogueCommand(const std::string& command)
+{
+    const std::vector<std::string> parts = SplitFields(command, 4);
+    if (parts.size() != 4) throw Error("the dialogue command must read CHARA,IMAGE,NAME,TEXT: " + command);
+    return {StrToInt(parts[0]), StrToInt(parts[1]), parts[2], MemoTextOf(parts[3])};
 }
 
 }  // namespace pellomir

@@ -29,6 +29,11 @@ std::string DialogueCommandText(const std::string& memoText);
 std::string DialogueCommand(int32_t charaNumber, int32_t imageNumber, const std::string& name,
                             const std::string& memoText);
 
+// The text the dialogue command built from `memoText` shows when it is read back (by `render`,
+// `storyboard` and the game): a "</n>" typed in the memo breaks the line as a CR LF does. The
+// window's preview and text check lay out this text, so they show what the command shows.
+std::string DialogueTextShown(const std::string& memoText);
+
 struct BackgroundCommandArgs {
     int32_t mapNumber = 0;
     int32_t viewX = 0;

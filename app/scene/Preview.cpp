@@ -46,7 +46,9 @@ void DialogueStep(Surface16& surface, const DialogueStepInput& dialogue, Scenari
     const TDtxImage& frame = scenario.GetDtx(kDialogueFrameArchive).Images(kDialogueFrameImage);
     frame.Draw(kFrameLeft, Wrap32(int64_t{surface.Height()} - frame.DisplayHeight()), surface, false);
 
-    DrawDialogueTexts(surface, QString::fromStdString(dialogue.name), QString::fromStdString(dialogue.text));
+    // The text as the command shows it: a "</n>" typed in the memo breaks the line here too.
+    DrawDialogueTexts(surface, QString::fromStdString(dialogue.name),
+                      QString::fromStdString(DialogueTextShown(dialogue.text)));
 
     commands.dialogue = DialogueCommand(character.number, imageNumber, dialogue.name, dialogue.text);
 }

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,8 @@ namespace {
 constexpr std::string_view kRequestHead = "pellomir-script 1\n";
 constexpr std::string_view kAnswerOk = "ok\n";
 constexpr std::string_view kAnswerError = "error ";
+constexpr std::string_view kAnswerKept = "kept ";
+constexpr const char* kNoAnswer = "the running Pellomir window did not answer";
 constexpr int64_t kMaxLine = 1'000'000'000;
 
 bool ParseLineNumber(std::string_view digits, int64_t& line)
@@ -88,6 +91,18 @@ ScriptJumpRequest ParseScriptArgument(std::string_view argument, const std::stri
     return request;
 }
 
+std::string ScriptArgumentProblem(std::string_view argument, const std::string& currentFolder)
+{
+    const ScriptJumpRequest request = ParseScriptArgument(argument, currentFolder);
+    const size_t colon = request.path.rfind(':');
+    if (request.line != 0 || colon == std::string::npos || colon + 1 == request.path.size()) return {};
+    struct stat info {};
+    if (::stat(request.path.c_str(), &info) == 0) return {};  // a file whose name has a colon
+    const std::string file = request.path.substr(0, colon);
+    if (::stat(file.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
+    return "the line in " + std::string(argument) + " is not a number: give FILE:LINE with LINE counted from 1";
+}
+
 std::string ScriptJumpSocketPath(const std::string& runtimeFolder, const std::string& display)
 {
     if (runtimeFolder.empty() || runtimeFolder.front() != '/') return {};
@@ -154,18 +169,36 @@ ScriptJumpAnswer AskRunningWindow(const std::string& socketPath, const ScriptJum
         if (answer.size() > kMaxScriptJumpBytes) break;
     }
 
-    ScriptJumpAnswer result;
-    if (answer == kAnswerOk) {
-        result.outcome = ScriptJumpOutcome::Done;
-    } else {
-        result.outcome = ScriptJumpOutcome::Failed;
-        if (answer.size() > kAnswerError.size() && answer.substr(0, kAnswerError.size()) == kAnswerError
-            && answer.back() == '\n')
-            result.message = answer.substr(kAnswerError.size(), answer.size() - kAnswerError.size() - 1);
-        else
-            result.message = "the running Pellomir window did not answer";
+    return DecodeScriptJumpAnswer(answer);
+}
+
+std::string EncodeScriptJumpAnswer(const ScriptJumpAnswer& answer)
+{
+    std::string message = answer.message;
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    switch (answer.outcome) {
+    case ScriptJumpOutcome::Done: return std::string(kAnswerOk);
+    case ScriptJumpOutcome::Kept: return std::string(kAnswerKept) + message + "\n";
+    case ScriptJumpOutcome::NoWindow:
+    case ScriptJumpOutcome::Failed: break;
     }
-    return result;
+    return std::string(kAnswerError) + message + "\n";
+}
+
+ScriptJumpAnswer DecodeScriptJumpAnswer(std::string_view bytes)
+{
+    if (bytes == kAnswerOk) return {ScriptJumpOutcome::Done, {}};
+    const auto with = [&](std::string_view head) {
+        // The head, a message of one line, its end.
+        return bytes.size() > head.size() + 1 && bytes.substr(0, head.size()) == head
+               && bytes.find('\n') == bytes.size() - 1;
+    };
+    const auto message = [&](std::string_view head) {
+        return std::string(bytes.substr(head.size(), bytes.size() - head.size() - 1));
+    };
+    if (with(kAnswerKept)) return {ScriptJumpOutcome::Kept, message(kAnswerKept)};
+    if (with(kAnswerError)) return {ScriptJumpOutcome::Failed, message(kAnswerError)};
+    return {ScriptJumpOutcome::Failed, kNoAnswer};
 }
 
 }  // namespace pellomir

@@ -4,7 +4,11 @@
 // only from the user who owns it.
 //
 //   request:  "pellomir-script 1\n" LINE "\n" ABSOLUTE-PATH "\n"     (LINE 0: no line given)
-//   answer:   "ok\n"  |  "error " MESSAGE "\n"
+//   answer:   "ok\n"  |  "kept " MESSAGE "\n"  |  "error " MESSAGE "\n"
+//
+// A request is answered at once, never after a person's answer: shown ("ok"), refused for what is
+// wrong with it ("error": no such file, a line past its end), or, sound but waiting for a question
+// the window asks first, kept to be shown once that is answered ("kept", the latest request only).
 //
 // Both are checked like any outside input: a malformed or oversized request is dropped unanswered.
 // No Qt in this half, so the caller needs no application object to ask.
@@ -32,6 +36,9 @@ std::optional<ScriptJumpRequest> DecodeScriptJump(std::string_view bytes);
 // "FILE:LINE" or "FILE" as given on the command line: a trailing ":DIGITS" is the line (so a file
 // name with a colon inside still works); a relative FILE is taken from `currentFolder`.
 ScriptJumpRequest ParseScriptArgument(std::string_view argument, const std::string& currentFolder);
+// Why `argument` names no script line when its end is a line that is not a number: for
+// "script.txt:abc" where script.txt exists and "script.txt:abc" does not. Else empty.
+std::string ScriptArgumentProblem(std::string_view argument, const std::string& currentFolder);
 
 // The socket for this user and display: RUNTIME/pellomir-DISPLAY.socket, the display name reduced
 // to letters, digits, '.', '-' and '_'. `runtimeFolder` is $XDG_RUNTIME_DIR, a folder only the
@@ -45,6 +52,7 @@ std::string CurrentScriptJumpSocket();
 enum class ScriptJumpOutcome {
     NoWindow,  // nothing listens: start a window of our own
     Done,      // the running window shows the line
+    Kept,      // the running window shows it once a question is answered: `message` says which
     Failed,    // the running window could not: `message` says why
 };
 
@@ -52,6 +60,11 @@ struct ScriptJumpAnswer {
     ScriptJumpOutcome outcome = ScriptJumpOutcome::NoWindow;
     std::string message;
 };
+
+// The answer as the window sends it (Done, Kept or Failed; a line break in the message becomes a
+// space), and as the caller reads it: anything else is a window that did not answer.
+std::string EncodeScriptJumpAnswer(const ScriptJumpAnswer& answer);
+ScriptJumpAnswer DecodeScriptJumpAnswer(std::string_view bytes);
 
 // Asks the window listening at `socketPath`, waiting at most `timeoutMs` for its answer. A socket
 // that nobody answers on, or that another user owns, is no window.

@@ -62,6 +62,7 @@ cases=$(cat <<'EOF'
 1 # - # ^pellomir render: the game folder /no/such/folder does not exist$ # # render --game-dir /no/such/folder --out none.png
 1 # - # ^pellomir: cannot read [^ ]*/nosuch.txt: No such file or directory$ # # --script nosuch.txt:3
 1 # - # ^pellomir: line 9 is past the end of [^ ]*/script.txt \(2 lines\)$ # # --script script.txt:9
+1 # - # ^pellomir: the line in script.txt:abc is not a number: give FILE:LINE with LINE counted from 1$ # # --script script.txt:abc
 2 # - # ^pellomir: --script must not be empty # # --script ''
 1 # - # ^pellomir render: the game folder script.txt is not a folder$ # # render --game-dir script.txt --out none.png
 1 # - # ^pellomir render: the game folder /no/such/folder \(PELLOMIR_GAME_DIR\) does not exist$ # PELLOMIR_GAME_DIR=/no/such/folder # render --out none.png

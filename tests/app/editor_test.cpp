@@ -477,9 +477,11 @@ TEST_F(EditorTest, TheWindowAndRenderDrawTheSamePixels)
     editor.Choose("cbChara", 6);
     editor.Choose("cbImage", 1);
     editor.Get<QLineEdit>("edCharaName").setText("Hapsa");
-    editor.Get<QPlainTextEdit>("txtCharaText").setPlainText("One line\nand the next, longer one");
+    // A "</n>" typed in the text breaks the line as the command's "</n>" does in render.
+    editor.Get<QPlainTextEdit>("txtCharaText").setPlainText("One line</n>and the next,\nlonger one");
     editor.Press(Qt::Key_F5);
     ASSERT_TRUE(editor.messages.empty());
+    EXPECT_EQ(editor.Text("edCharaCommand"), "6,1,Hapsa,\"One line</n>and the next,</n>longer one\"");
 
     testing::TempFolder out("pellomir-editor");
     RenderRequest request;
@@ -593,6 +595,10 @@ TEST_F(EditorTest, TheTextCheckCountsTheLinesThePreviewDraws)
         {longLine, 2, "2 lines"},
         {"1\n2\n3\n4\n5", 5, "5 lines: the 5th cut off"},
         {"1\n2\n" + longLine + "\n4\n5", 6, "6 lines: the 5th cut off, 1 not shown"},
+        // A typed "</n>" is a line break in the command, and so in the game.
+        {"one</n>two", 2, "2 lines"},
+        {"1</n>2</n>3</n>4", 4, "4 lines"},
+        {"1</n>2\n3</n>4</n>5</n>6", 6, "6 lines: the 5th cut off, 1 not shown"},
     };
     for (const auto& c : cases) {
         editor.Get<QPlainTextEdit>("txtCharaText").setPlainText(c.text);

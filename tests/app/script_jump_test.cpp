@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <future>
 
 #include "GuiApplication.h"
@@ -46,6 +47,44 @@ TEST(ScriptJump, OnlyOneWellFormedRequestIsTaken)
         "pellomir-script 1\n1\n/" + std::string(kMaxScriptJumpBytes, 'a') + "\n",
     };
     for (const std::string& bytes_ : malformed) EXPECT_FALSE(DecodeScriptJump(bytes_)) << bytes_;
+}
+
+TEST(ScriptJump, TheAnswerSaysShownKeptOrRefusedAndWhy)
+{
+    struct Case {
+        ScriptJumpAnswer answer;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {{ScriptJumpOutcome::Done, {}}, "ok\n"},
+        {{ScriptJumpOutcome::Kept, "waits for an answer"}, "kept waits for an answer\n"},
+        {{ScriptJumpOutcome::Failed, "no such file"}, "error no such file\n"},
+        {{ScriptJumpOutcome::Failed, "two\nlines"}, "error two lines\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeScriptJumpAnswer(c.answer), c.bytes);
+        const ScriptJumpAnswer read = DecodeScriptJumpAnswer(c.bytes);
+        EXPECT_EQ(read.outcome, c.answer.outcome) << c.bytes;
+        if (c.answer.message.find('\n') == std::string::npos) EXPECT_EQ(read.message, c.answer.message) << c.bytes;
+    }
+    // Anything else is a window that did not answer, never a line shown or kept.
+    for (const char* bytes : {"", "ok", "kept", "kept \n", "kept a\nb\n", "fine\n"}) {
+        const ScriptJumpAnswer read = DecodeScriptJumpAnswer(bytes);
+        EXPECT_EQ(read.outcome, ScriptJumpOutcome::Failed) << bytes;
+        EXPECT_EQ(read.message, "the running Pellomir window did not answer") << bytes;
+    }
+}
+
+TEST(ScriptJump, ALineThatIsNotANumberIsNamedAsSuch)
+{
+    TempFolder folder("script_argument");
+    std::ofstream(folder.Path() + "script5.txt") << "bg,1,2,3\n";
+    std::ofstream(folder.Path() + "a:b.txt") << "bg,1,2,3\n";
+    EXPECT_EQ(ScriptArgumentProblem("script5.txt:abc", folder.Path()),
+              "the line in script5.txt:abc is not a number: give FILE:LINE with LINE counted from 1");
+    // A file whose name holds a colon, a line given, a file that is not there at all: no such word.
+    for (const char* argument : {"a:b.txt", "script5.txt:3", "script5.txt", "nonexist.txt:abc", "script5.txt:"})
+        EXPECT_EQ(ScriptArgumentProblem(argument, folder.Path()), "") << argument;
 }
 
 TEST(ScriptJump, TheArgumentNamesAFileAndMaybeALine)
@@ -94,7 +133,9 @@ TEST_F(ScriptJumpServerTest, TheRunningWindowAnswersItsUsersRequests)
     std::vector<ScriptJumpRequest> seen;
     ScriptJumpServer server([&](const ScriptJumpRequest& request) {
         seen.push_back(request);
-        return request.line > 10 ? std::string("line 11 is past the end of /a (10 lines)") : std::string();
+        if (request.line > 10) return ScriptJumpAnswer{ScriptJumpOutcome::Failed, "line 11 is past the end of /a (10 lines)"};
+        if (request.line == 5) return ScriptJumpAnswer{ScriptJumpOutcome::Kept, "shown once the question is answered"};
+        return ScriptJumpAnswer{ScriptJumpOutcome::Done, {}};
     });
     ASSERT_TRUE(server.Listen(path_));
     struct stat info {};
@@ -105,11 +146,15 @@ TEST_F(ScriptJumpServerTest, TheRunningWindowAnswersItsUsersRequests)
     const ScriptJumpAnswer failed = Ask({"/a", 11});
     EXPECT_EQ(failed.outcome, ScriptJumpOutcome::Failed);
     EXPECT_EQ(failed.message, "line 11 is past the end of /a (10 lines)");
-    ASSERT_EQ(seen.size(), 2u);
+    // A request the window keeps for later: the caller hears so, and why.
+    const ScriptJumpAnswer kept = Ask({"/a", 5});
+    EXPECT_EQ(kept.outcome, ScriptJumpOutcome::Kept);
+    EXPECT_EQ(kept.message, "shown once the question is answered");
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].line, 3);
 
     // A second window on the same display leaves the first one its socket.
-    ScriptJumpServer second([](const ScriptJumpRequest&) { return std::string(); });
+    ScriptJumpServer second([](const ScriptJumpRequest&) { return ScriptJumpAnswer{ScriptJumpOutcome::Done, {}}; });
     EXPECT_FALSE(second.Listen(path_));
 }
 
@@ -118,7 +163,7 @@ TEST_F(ScriptJumpServerTest, AMalformedRequestIsDroppedUnansweredAndChangesNothi
     int calls = 0;
     ScriptJumpServer server([&](const ScriptJumpRequest&) {
         ++calls;
-        return std::string();
+        return ScriptJumpAnswer{ScriptJumpOutcome::Done, {}};
     });
     ASSERT_TRUE(server.Listen(path_));
     auto raw = std::async(std::launch::async, [&] {
@@ -152,7 +197,7 @@ TEST_F(ScriptJumpServerTest, ASocketLeftByACrashedWindowIsTakenOver)
         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
         ::close(fd);  // bound, never listening: what a crash leaves
     }
-    ScriptJumpServer server([](const ScriptJumpRequest&) { return std::string(); });
+    ScriptJumpServer server([](const ScriptJumpRequest&) { return ScriptJumpAnswer{ScriptJumpOutcome::Done, {}}; });
     EXPECT_TRUE(server.Listen(path_));
     EXPECT_EQ(Ask({"/a", 1}).outcome, ScriptJumpOutcome::Done);
 }
@@ -165,7 +210,7 @@ TEST_F(ScriptJumpServerTest, AHandlerThatRunsAnEventLoopIsCalledOncePerRequest)
     ScriptJumpServer server([&](const ScriptJumpRequest&) {
         ++calls;
         QTest::qWait(300);
-        return std::string();
+        return ScriptJumpAnswer{ScriptJumpOutcome::Done, {}};
     });
     ASSERT_TRUE(server.Listen(path_));
     EXPECT_EQ(Ask({"/a", 1}).outcome, ScriptJumpOutcome::Done);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -33,10 +34,20 @@ struct FakeEditor : ScriptTarget {
     std::vector<std::pair<std::string, std::string>> applied;
     std::string background = "bg,200,10,20";
     std::string dialogue = "2,5,Guard,\"Hi there\"";
+    // What the controls hold and F5 would make of them, when it differs from the commands shown.
+    std::optional<std::string> typedDialogue;
+    std::string composeFailure;
+    int composed = 0;
     void ApplyScriptScene(const std::string& bg, const std::string& dlg) override
     {
         if (bg.find("999") != std::string::npos) throw std::runtime_error("map 999 is not listed");
         applied.emplace_back(bg, dlg);
+    }
+    void ComposeCommands() override
+    {
+        ++composed;
+        if (!composeFailure.empty()) throw std::runtime_error(composeFailure);
+        if (typedDialogue) dialogue = *typedDialogue;
     }
     std::string CurrentBackgroundCommand() const override { return background; }
     std::string CurrentDialogueCommand() const override { return dialogue; }
@@ -252,7 +263,7 @@ TEST_F(ScriptWindowTest, OpeningTheScriptShownAgainKeepsItsEditsAndMovesToTheLin
     const std::string edited = window.Document().Bytes();
 
     // A jump from a text editor, then Ctrl+O of the same file: the edit and its undo step stay.
-    EXPECT_EQ(window.JumpTo(path_, 3), "");
+    EXPECT_EQ(window.JumpTo(path_, 3).outcome, ScriptJumpOutcome::Done);
     EXPECT_EQ(window.SelectedLine(), 3);
     EXPECT_TRUE(window.OpenScript(path_, 1));
     EXPECT_EQ(window.SelectedLine(), 1);
@@ -298,7 +309,7 @@ TEST_F(ScriptWindowTest, AJumpIsAnsweredAtOnceAndNeverOpensASecondQuestion)
     WriteAll(path_, "elsewhere 1\nelsewhere 2\nelsewhere 3\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !asked_.empty(); }, 5000));
     ASSERT_EQ(asked_, std::vector<std::string>{"disk"});
-    EXPECT_EQ(window.JumpTo(path_, 3), "");
+    EXPECT_EQ(window.JumpTo(path_, 3).outcome, ScriptJumpOutcome::Done);
     EXPECT_EQ(window.SelectedLine(), 3);
     QTest::qWait(100);
     EXPECT_EQ(asked_.size(), 1u);
@@ -306,19 +317,21 @@ TEST_F(ScriptWindowTest, AJumpIsAnsweredAtOnceAndNeverOpensASecondQuestion)
 
     // Changed on disk again: the jump still answers at once, and the question comes after it.
     asked_.clear();
-    std::string jumpAnswer = "not asked";
+    ScriptJumpAnswer jumpAnswer;
     questions_->whileAsking = [&] {
-        // A second jump while that question is open: not asked again, said why, taken up after.
+        // A second jump while that question is open: not asked again, kept, said why, taken up
+        // after.
         jumpAnswer = window.JumpTo(path_, 1);
     };
     WriteAll(path_, "elsewhere again\nx\ny\n");
-    EXPECT_EQ(window.JumpTo(path_, 2), "");
+    EXPECT_EQ(window.JumpTo(path_, 2).outcome, ScriptJumpOutcome::Done);
     EXPECT_EQ(window.SelectedLine(), 2);
     EXPECT_TRUE(asked_.empty());  // not while the caller waits
     ASSERT_TRUE(QTest::qWaitFor([&] { return !asked_.empty(); }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(asked_, std::vector<std::string>{"disk"});
-    EXPECT_EQ(jumpAnswer,
+    EXPECT_EQ(jumpAnswer.outcome, ScriptJumpOutcome::Kept);
+    EXPECT_EQ(jumpAnswer.message,
               "the script window waits for an answer to its question; it shows the line once that is answered");
     EXPECT_EQ(window.Document().Bytes(), mine);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.SelectedLine() == 1; }, 5000));
@@ -330,13 +343,160 @@ TEST_F(ScriptWindowTest, AJumpIsAnsweredAtOnceAndNeverOpensASecondQuestion)
     const std::string other = folder_.Path() + "other.txt";
     WriteAll(other, "a\nb\nc\nd\n");
     questions_->unsaved = ScriptQuestions::Answer::Discard;
-    EXPECT_EQ(window.JumpTo(other, 4),
+    const ScriptJumpAnswer asksFirst = window.JumpTo(other, 4);
+    EXPECT_EQ(asksFirst.outcome, ScriptJumpOutcome::Kept);
+    EXPECT_EQ(asksFirst.message,
               "script.txt has changes that are not saved: the script window asks about them before it opens other.txt");
     EXPECT_EQ(window.ScriptPath(), path_);
-    EXPECT_EQ(window.JumpTo(other, 4).substr(0, 10), "script.txt");  // a second jump: still one question
+    EXPECT_EQ(window.JumpTo(other, 4).outcome, ScriptJumpOutcome::Kept);  // a second jump: still one question
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.ScriptPath() == other; }, 5000));
     EXPECT_EQ(asked_, std::vector<std::string>{"unsaved"});
     EXPECT_EQ(window.SelectedLine(), 4);
+}
+
+TEST_F(ScriptWindowTest, ReplaceAndInsertWriteWhatTheControlsHoldNow)
+{
+    ScriptWindow& window = Open("bg,1,2,3\n2,5,A,B\n");
+    Select(2);
+    // Typed in the editor, not drawn: the command shown is still the line's own.
+    editor_.dialogue = "2,5,A,B";
+    editor_.typedDialogue = "2,5,A,Typed";
+    window.ReplaceLineAction()->trigger();
+    EXPECT_EQ(editor_.composed, 1);
+    EXPECT_EQ(window.Document().LineText(1), "2,5,A,Typed");
+    editor_.typedDialogue = "2,5,A,Next";
+    window.InsertAfterAction()->trigger();
+    EXPECT_EQ(editor_.composed, 2);
+    EXPECT_EQ(window.Document().Bytes(), "bg,1,2,3\n2,5,A,Typed\n2,5,A,Next\n");
+
+    // A Replace that changes no byte is no change: nothing to save, nothing to undo.
+    ASSERT_TRUE(window.Save());
+    Select(3);
+    window.ReplaceLineAction()->trigger();
+    EXPECT_FALSE(window.HasUnsavedChanges());
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(window.UndoStack().count(), 2);
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Line 3 already holds the editor's dialogue command");
+
+    // Composing fails: nothing is written, and the status line says why.
+    editor_.composeFailure = "0012.dtx.zip is damaged";
+    editor_.typedDialogue = "2,5,A,Lost";
+    for (QAction* action : {window.ReplaceLineAction(), window.InsertAfterAction(), window.InsertBackgroundAfterAction()}) {
+        action->trigger();
+        EXPECT_EQ(window.Document().Bytes(), "bg,1,2,3\n2,5,A,Typed\n2,5,A,Next\n") << action->text().toStdString();
+        EXPECT_EQ(window.statusBar()->currentMessage(),
+                  "Nothing written: composing the editor's commands failed: 0012.dtx.zip is damaged");
+    }
+    EXPECT_FALSE(window.HasUnsavedChanges());
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ScriptWindowTest, OpeningAScriptChoosesNoLineUntilThePersonDoes)
+{
+    ScriptWindow& window = Open("; a heading\nbg,1,2,3\n2,5,A,B\n");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The list takes the focus with no line chosen: the editor's scene stays as the writer had it.
+    List().setFocus();
+    QTest::qWait(20);
+    EXPECT_TRUE(editor_.applied.empty());
+    EXPECT_EQ(window.SelectedLine(), 0);
+    // Nothing chosen, nothing replaced.
+    window.ReplaceLineAction()->trigger();
+    EXPECT_FALSE(window.HasUnsavedChanges());
+    // A click chooses, the first line too.
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(List().model()->index(0, 0)).center());
+    EXPECT_EQ(window.SelectedLine(), 1);
+    ASSERT_EQ(editor_.applied.size(), 1u);
+    QTest::keyClick(&List(), Qt::Key_Down);
+    EXPECT_EQ(window.SelectedLine(), 2);
+    EXPECT_EQ(editor_.applied.size(), 2u);
+}
+
+TEST_F(ScriptWindowTest, AJumpIsRefusedAtOnceOrKeptButNeverComesBackAsABox)
+{
+    ScriptWindow& window = Open("bg,1,2,3\n2,5,A,B\n2,5,C,D\n");
+    window.show();
+    Select(1);
+    window.ReplaceLineAction()->trigger();
+    const std::string other = folder_.Path() + "other.txt";
+    WriteAll(other, "a\nb\n");
+
+    // While a question is open: requests of a wrong form are refused with their reason, sound
+    // ones are kept, the latest only.
+    std::vector<std::string> refused;
+    std::vector<ScriptJumpAnswer> kept;
+    questions_->unsaved = ScriptQuestions::Answer::Cancel;
+    questions_->whileAsking = [&] {
+        for (const auto& [path, line] : {std::pair<std::string, int64_t>{folder_.Path() + "nonexist.txt", 1},
+                                         {folder_.Path() + "script.txt:abc", 0},
+                                         {path_, 4}}) {
+            try {
+                window.JumpTo(path, line);
+                refused.push_back("kept");
+            } catch (const std::exception& error) {
+                refused.push_back(error.what());
+            }
+        }
+        kept.push_back(window.JumpTo(path_, 2));
+        kept.push_back(window.JumpTo(path_, 3));
+    };
+    window.Reload();  // asks about the unsaved edit
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_NE(refused[0].find("nonexist.txt"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[1].find("script.txt:abc"), std::string::npos) << refused[1];
+    EXPECT_EQ(refused[2], "line 4 is past the end of " + path_ + " (3 lines)");
+    ASSERT_EQ(kept.size(), 2u);
+    for (const ScriptJumpAnswer& answer : kept) {
+        EXPECT_EQ(answer.outcome, ScriptJumpOutcome::Kept);
+        EXPECT_EQ(answer.message,
+                  "the script window waits for an answer to its question; it shows the line once that is answered");
+    }
+    // Once answered, the latest kept request is shown, and the refused ones never come back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.SelectedLine() == 3; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(window.SelectedLine(), 3);
+    EXPECT_EQ(asked_, std::vector<std::string>{"unsaved"});
+    EXPECT_TRUE(errors_.empty());
+
+    // A kept request that fails once it is carried out is said in the status line, not in a box.
+    asked_.clear();
+    questions_->whileAsking = [&] {
+        kept.push_back(window.JumpTo(other, 2));
+        std::filesystem::remove(other);
+    };
+    window.Reload();
+    EXPECT_EQ(kept.back().outcome, ScriptJumpOutcome::Kept);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.statusBar()->currentMessage().startsWith(QStringLiteral("Line 2 of other.txt")); }, 5000))
+        << window.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(window.ScriptPath(), path_);
+    EXPECT_TRUE(window.HasUnsavedChanges());
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(asked_, std::vector<std::string>{"unsaved"});
+}
+
+TEST_F(ScriptWindowTest, DiscardAfterAChangeOnDiskWasKeptAtBayShowsTheDisksFile)
+{
+    ScriptWindow& window = Open("bg,1,2,3\n2,5,A,B\n");
+    window.show();
+    Select(2);
+    window.ReplaceLineAction()->trigger();
+    // Another program changes the file; the writer keeps the edits, then declines to save over it.
+    WriteAll(path_, "bg,1,2,3\n2,5,A,On disk\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked_.empty(); }, 5000));
+    questions_->overwrite = ScriptQuestions::Answer::Cancel;
+    EXPECT_FALSE(window.Save());
+    // Discard at close: what is left is the file as it is on disk now.
+    questions_->unsaved = ScriptQuestions::Answer::Discard;
+    ASSERT_TRUE(window.close());
+    EXPECT_EQ(window.Document().Bytes(), "bg,1,2,3\n2,5,A,On disk\n");
+    EXPECT_EQ(window.Document().LineText(1), "2,5,A,On disk");
+    EXPECT_TRUE(window.OpenScript(path_, 2));
+    EXPECT_EQ(window.Document().Bytes(), "bg,1,2,3\n2,5,A,On disk\n");
+    EXPECT_FALSE(window.HasUnsavedChanges());
+    EXPECT_EQ(asked_, (std::vector<std::string>{"disk", "overwrite", "unsaved"}));
 }
 
 TEST_F(ScriptWindowTest, DiscardOnCloseThrowsTheEditsAway)

@@ -9,9 +9,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -178,15 +181,208 @@ TEST_F(ScriptWorkbenchTest, AJumpBringsBothWindowsBackFromTheTaskBar)
     lines.showMinimized();
     ASSERT_TRUE(window_->isMinimized() && lines.isMinimized());
 
-    EXPECT_EQ(workbench.JumpToScriptLine(script, 12), "");
+    EXPECT_EQ(workbench.JumpToScriptLine(script, 12).outcome, ScriptJumpOutcome::Done);
     EXPECT_FALSE(window_->isMinimized());
     EXPECT_TRUE(window_->isMaximized());  // back as it was
     EXPECT_FALSE(lines.isMinimized());
     EXPECT_TRUE(lines.isVisible());
     EXPECT_EQ(lines.SelectedLine(), 12);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &lines; }, 5000));
-    EXPECT_EQ(workbench.JumpToScriptLine(script, 100000).substr(0, 11), "line 100000");
+    const ScriptJumpAnswer pastTheEnd = workbench.JumpToScriptLine(script, 100000);
+    EXPECT_EQ(pastTheEnd.outcome, ScriptJumpOutcome::Failed);
+    EXPECT_EQ(pastTheEnd.message.substr(0, 11), "line 100000");
     lines.close();
+    std::filesystem::remove(script);
+}
+
+// A copy of the sample script (Shift-JIS, CR LF), so the suite's stays as written.
+std::string ScriptCopy(const char* name)
+{
+    const std::string script = (std::filesystem::temp_directory_path() / name).string();
+    std::filesystem::copy_file(testing::SampleGameSuite::Game() + "script.txt", script,
+                               std::filesystem::copy_options::overwrite_existing);
+    return script;
+}
+
+TEST_F(ScriptWorkbenchTest, WhatTheWriterTypedGoesIntoTheScriptWithoutF5AndFromTheEditorsKeys)
+{
+    const std::string script = ScriptCopy("pellomir_workbench_typed.txt");
+    ScriptWorkbench& workbench = window_->Workbench();
+    workbench.ShowScriptLine(script, 12);
+    ScriptWindow& lines = *workbench.Window();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+
+    // A new text typed in the editor, no F5, then Ctrl+R there: the line holds the text on screen,
+    // and the editor shows the command it wrote.
+    auto& text = Get<QPlainTextEdit>("txtCharaText");
+    text.setFocus();
+    text.selectAll();
+    QTest::keyClicks(&text, "Fresh words");
+    QTest::keyClick(&text, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(lines.Document().LineText(11).substr(0, 4), "2,3,");
+    EXPECT_TRUE(lines.Document().LineText(11).ends_with(",Fresh words")) << lines.Document().LineText(11);
+    EXPECT_EQ(Get<QLineEdit>("edCharaCommand").text().toStdString(), lines.Document().LineText(11));
+    EXPECT_TRUE(lines.HasUnsavedChanges());
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("Fresh words"));  // the key typed nothing
+
+    // Ctrl+I and Ctrl+Shift+I from the editor insert its commands below the line.
+    QTest::keyClick(&text, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(lines.Document().LineText(12), lines.Document().LineText(11));
+    EXPECT_EQ(lines.Document().LineText(13), "bg,100,4300,1700");
+    EXPECT_EQ(lines.SelectedLine(), 14);
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("Fresh words"));
+
+    // Ctrl+S from the editor saves.
+    QTest::keyClick(&text, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(lines.HasUnsavedChanges());
+    EXPECT_EQ(ReadAll(script), lines.Document().Bytes());
+
+    // Replacing the background line with the same command changes no byte: no '*' in the title.
+    QTest::keyClick(&text, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(lines.HasUnsavedChanges());
+    EXPECT_FALSE(lines.isWindowModified());
+    EXPECT_TRUE(messages_.empty());
+
+    // With the script window closed, the keys are the editor's own again: nothing is written.
+    lines.close();
+    const std::string saved = ReadAll(script);
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(lines.Document().Bytes(), saved);
+    std::filesystem::remove(script);
+}
+
+TEST_F(ScriptWorkbenchTest, ALineWithoutDialogueLeavesNoHalfOfAnotherLinesScene)
+{
+    const std::string script = ScriptCopy("pellomir_workbench_stale.txt");
+    ScriptWorkbench& workbench = window_->Workbench();
+    EditorScene& scene = window_->Scene();
+    // The writer's own scene first: opening the script changes nothing of it until a line is
+    // chosen, also when its window takes the focus.
+    scene.ChooseMap(0);
+    scene.ChooseCharacter(2);
+    scene.ChooseImage(1);
+    scene.SetName("Mine");
+    scene.Redraw();
+    const std::string background = scene.BackgroundCommand();
+    const std::string dialogue = scene.DialogueCommand();
+    workbench.ShowScriptLine(script, 0);
+    ScriptWindow& lines = *workbench.Window();
+    lines.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lines));
+    lines.findChild<QListView*>()->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(lines.SelectedLine(), 0);
+    EXPECT_EQ(scene.BackgroundCommand(), background);
+    EXPECT_EQ(scene.DialogueCommand(), dialogue);
+    EXPECT_EQ(scene.Name(), "Mine");
+
+    // A dialogue line, then lines without dialogue (another game command, a heading, a
+    // background): the map of the background above, and no part of the dialogue left behind.
+    for (const int line : {18, 21, 15}) {
+        workbench.ShowScriptLine(script, 12);
+        ASSERT_EQ(Get<QComboBox>("cbChara").currentIndex(), 2);
+        workbench.ShowScriptLine(script, line);
+        EXPECT_EQ(scene.CharaIndex(), -1) << line;
+        EXPECT_EQ(scene.ImageIndex(), -1) << line;
+        EXPECT_EQ(Get<QComboBox>("cbChara").currentIndex(), -1) << line;
+        EXPECT_EQ(Get<QComboBox>("cbImage").count(), 0) << line;
+        EXPECT_EQ(Get<QLineEdit>("edCharaName").text(), "") << line;
+        EXPECT_EQ(Get<QPlainTextEdit>("txtCharaText").toPlainText(), "") << line;
+        EXPECT_EQ(Get<QLineEdit>("edCharaCommand").text(), "") << line;
+        EXPECT_EQ(scene.ShownDialogue(), "") << line;
+        EXPECT_EQ(Get<QLineEdit>("edMapCommand").text().toStdString(), line == 21 ? "" : "bg,100,6000,1500") << line;
+    }
+    // Undo brings the line before back whole.
+    scene.Undo();
+    EXPECT_EQ(Get<QComboBox>("cbChara").currentIndex(), 2);
+    EXPECT_EQ(Get<QLineEdit>("edCharaCommand").text().toStdString().substr(0, 4), "2,3,");
+    EXPECT_TRUE(messages_.empty());
+    lines.close();
+    std::filesystem::remove(script);
+}
+
+TEST_F(ScriptWorkbenchTest, APreviewNotYetDrawnSaysThatF5DrawsIt)
+{
+    // Black until the first redraw: once a map is chosen, the preview says what draws it.
+    auto& preview = Get<QWidget>("imgMain");
+    const auto hasWords = [&] {
+        const QImage shown = preview.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) > 128) return true;
+        return false;
+    };
+    EXPECT_FALSE(hasWords());
+    Get<QComboBox>("cbMapList").setCurrentIndex(0);
+    EXPECT_TRUE(hasWords());
+    EXPECT_EQ(window_->Scene().ShownBackground(), "");
+    QTest::keyClick(window_->windowHandle(), Qt::Key_F5);
+    EXPECT_EQ(window_->Scene().ShownBackground(), window_->Scene().BackgroundCommand());
+    EXPECT_TRUE(messages_.empty());
+}
+
+// Answers the next message box with `button` once it is open.
+void AnswerNextBox(QMessageBox::StandardButton button, int* answered)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button, answered] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->button(button)) return;
+        ++*answered;
+        poll->deleteLater();
+        box->button(button)->click();
+    });
+    poll->start(20);
+}
+
+TEST_F(ScriptWorkbenchTest, ClosingTheEditorEndsTheProgramAfterAskingAboutUnsavedEdits)
+{
+    const std::string script = ScriptCopy("pellomir_workbench_close.txt");
+    ScriptWorkbench& workbench = window_->Workbench();
+    workbench.ShowScriptLine(script, 12);
+    ScriptWindow& lines = *workbench.Window();
+    window_->Scene().SetName("Smith");
+    lines.ReplaceLineAction()->trigger();
+    ASSERT_TRUE(lines.HasUnsavedChanges());
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_->windowHandle(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QWidget* browser = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top != window_.get() && top != &lines && !top->inherits("QMenu")) browser = top;
+    ASSERT_NE(browser, nullptr);
+
+    // Closing the script window or the browser alone keeps the editor.
+    browser->close();
+    EXPECT_TRUE(window_->isVisible());
+    QTest::keyClick(window_->windowHandle(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(browser->isVisible());
+
+    // Cancel at the question keeps everything open, the edits too.
+    int answered = 0;
+    AnswerNextBox(QMessageBox::Cancel, &answered);
+    EXPECT_FALSE(window_->close());
+    EXPECT_EQ(answered, 1);
+    EXPECT_TRUE(window_->isVisible() && lines.isVisible() && browser->isVisible());
+    EXPECT_TRUE(lines.HasUnsavedChanges());
+
+    // Discard: every window closes, and the program's event loop ends.
+    AnswerNextBox(QMessageBox::Discard, &answered);
+    QTimer::singleShot(0, window_.get(), [this] { window_->close(); });
+    QTimer watchdog;  // the loop would go on
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(3); });
+    watchdog.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    watchdog.stop();
+    EXPECT_EQ(answered, 2);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(lines.isVisible());
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(ReadAll(script), ReadAll(Game() + "script.txt"));
     std::filesystem::remove(script);
 }
 
