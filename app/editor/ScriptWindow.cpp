@@ -37,7 +37,7 @@ inline constexpr const char* ComposeFailed = "Nothing written: composing the edi
 inline constexpr const char* SameCommand = "Line %lld already holds the editor's %s command";
 inline constexpr const char* JumpWaitsForAnswer =
     "the script window waits for an answer to its question; it shows the line once that is answered";
-inline constexpr const char* KeptJumpFailed = "Line %lld of %s, asked for from a text editor, is not shown: %s";
+inline constexpr const char* KeptJumpFailed = "%s, asked for from a text editor, is not shown: %s";
 inline constexpr const char* JumpAsksFirst =
     "%s has changes that are not saved: the script window asks about them before it opens %s";
 }  // namespace messages
@@ -342,9 +342,11 @@ void ScriptWindow::TakeUpWhatWaited()
     try {
         OpenScript(jump.path, jump.line);
     } catch (const std::exception& error) {
-        ShowStatus(QString::fromStdString(Format(messages::KeptJumpFailed, static_cast<long long>(jump.line),
-                                                 FileName(jump.path).toStdString().c_str(),
-                                                 WithFullStop(MessageOf(error)).c_str())));
+        const std::string file = FileName(jump.path).toStdString();
+        const std::string asked = jump.line > 0 ? Format("Line %lld of %s", static_cast<long long>(jump.line), file.c_str())
+                                                : file;
+        ShowStatus(QString::fromStdString(
+            Format(messages::KeptJumpFailed, asked.c_str(), WithFullStop(MessageOf(error)).c_str())));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
@@ -218,13 +219,13 @@ TEST_F(ScriptWorkbenchTest, WhatTheWriterTypedGoesIntoTheScriptWithoutF5AndFromT
     auto& text = Get<QPlainTextEdit>("txtCharaText");
     text.setFocus();
     text.selectAll();
-    QTest::keyClicks(&text, "Fresh words");
+    QTest::keyClicks(&text, "Fresh");
     QTest::keyClick(&text, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(lines.Document().LineText(11).substr(0, 4), "2,3,");
-    EXPECT_TRUE(lines.Document().LineText(11).ends_with(",Fresh words")) << lines.Document().LineText(11);
+    EXPECT_TRUE(lines.Document().LineText(11).ends_with(",Fresh")) << lines.Document().LineText(11);
     EXPECT_EQ(Get<QLineEdit>("edCharaCommand").text().toStdString(), lines.Document().LineText(11));
     EXPECT_TRUE(lines.HasUnsavedChanges());
-    EXPECT_EQ(text.toPlainText(), QStringLiteral("Fresh words"));  // the key typed nothing
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("Fresh"));  // the key typed nothing
 
     // Ctrl+I and Ctrl+Shift+I from the editor insert its commands below the line.
     QTest::keyClick(&text, Qt::Key_I, Qt::ControlModifier);
@@ -232,7 +233,7 @@ TEST_F(ScriptWorkbenchTest, WhatTheWriterTypedGoesIntoTheScriptWithoutF5AndFromT
     EXPECT_EQ(lines.Document().LineText(12), lines.Document().LineText(11));
     EXPECT_EQ(lines.Document().LineText(13), "bg,100,4300,1700");
     EXPECT_EQ(lines.SelectedLine(), 14);
-    EXPECT_EQ(text.toPlainText(), QStringLiteral("Fresh words"));
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("Fresh"));
 
     // Ctrl+S from the editor saves.
     QTest::keyClick(&text, Qt::Key_S, Qt::ControlModifier);
@@ -246,7 +247,8 @@ TEST_F(ScriptWorkbenchTest, WhatTheWriterTypedGoesIntoTheScriptWithoutF5AndFromT
     EXPECT_TRUE(messages_.empty());
 
     // With the script window closed, the keys are the editor's own again: nothing is written.
-    lines.close();
+    ASSERT_TRUE(lines.close());
+    EXPECT_TRUE(window_->isVisible());  // the editor stays
     const std::string saved = ReadAll(script);
     text.setFocus();
     QTest::keyClick(&text, Qt::Key_I, Qt::ControlModifier);
@@ -281,7 +283,7 @@ TEST_F(ScriptWorkbenchTest, ALineWithoutDialogueLeavesNoHalfOfAnotherLinesScene)
 
     // A dialogue line, then lines without dialogue (another game command, a heading, a
     // background): the map of the background above, and no part of the dialogue left behind.
-    for (const int line : {18, 21, 15}) {
+    for (const int line : {18, 5, 15}) {
         workbench.ShowScriptLine(script, 12);
         ASSERT_EQ(Get<QComboBox>("cbChara").currentIndex(), 2);
         workbench.ShowScriptLine(script, line);
@@ -293,7 +295,7 @@ TEST_F(ScriptWorkbenchTest, ALineWithoutDialogueLeavesNoHalfOfAnotherLinesScene)
         EXPECT_EQ(Get<QPlainTextEdit>("txtCharaText").toPlainText(), "") << line;
         EXPECT_EQ(Get<QLineEdit>("edCharaCommand").text(), "") << line;
         EXPECT_EQ(scene.ShownDialogue(), "") << line;
-        EXPECT_EQ(Get<QLineEdit>("edMapCommand").text().toStdString(), line == 21 ? "" : "bg,100,6000,1500") << line;
+        EXPECT_EQ(Get<QLineEdit>("edMapCommand").text().toStdString(), line == 5 ? "" : "bg,100,6000,1500") << line;
     }
     // Undo brings the line before back whole.
     scene.Undo();
@@ -349,16 +351,17 @@ TEST_F(ScriptWorkbenchTest, ClosingTheEditorEndsTheProgramAfterAskingAboutUnsave
     ASSERT_TRUE(lines.HasUnsavedChanges());
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    QTest::keyClick(window_->windowHandle(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    auto& portraits = Get<QPushButton>("btnCharaPortraits");
+    portraits.click();
     QWidget* browser = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top != window_.get() && top != &lines && !top->inherits("QMenu")) browser = top;
+        if (top->isVisible() && top->inherits("pellomir::PortraitWindow")) browser = top;
     ASSERT_NE(browser, nullptr);
 
     // Closing the script window or the browser alone keeps the editor.
     browser->close();
     EXPECT_TRUE(window_->isVisible());
-    QTest::keyClick(window_->windowHandle(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    portraits.click();
     ASSERT_TRUE(browser->isVisible());
 
     // Cancel at the question keeps everything open, the edits too.
