@@ -65,7 +65,9 @@ TEST(ScriptJump, TheAnswerSaysShownKeptOrRefusedAndWhy)
         EXPECT_EQ(EncodeScriptJumpAnswer(c.answer), c.bytes);
         const ScriptJumpAnswer read = DecodeScriptJumpAnswer(c.bytes);
         EXPECT_EQ(read.outcome, c.answer.outcome) << c.bytes;
-        if (c.answer.message.find('\n') == std::string::npos) EXPECT_EQ(read.message, c.answer.message) << c.bytes;
+        if (c.answer.message.find('\n') == std::string::npos) {
+            EXPECT_EQ(read.message, c.answer.message) << c.bytes;
+        }
     }
     // Anything else is a window that did not answer, never a line shown or kept.
     for (const char* bytes : {"", "ok", "kept", "kept \n", "kept a\nb\n", "fine\n"}) {

@@ -197,17 +197,17 @@ TEST_F(ScriptWorkbenchTest, AJumpBringsBothWindowsBackFromTheTaskBar)
 }
 
 // A copy of the sample script (Shift-JIS, CR LF), so the suite's stays as written.
-std::string ScriptCopy(const char* name)
+std::string ScriptCopy(const std::string& game, const char* name)
 {
     const std::string script = (std::filesystem::temp_directory_path() / name).string();
-    std::filesystem::copy_file(testing::SampleGameSuite::Game() + "script.txt", script,
+    std::filesystem::copy_file(game + "script.txt", script,
                                std::filesystem::copy_options::overwrite_existing);
     return script;
 }
 
 TEST_F(ScriptWorkbenchTest, WhatTheWriterTypedGoesIntoTheScriptWithoutF5AndFromTheEditorsKeys)
 {
-    const std::string script = ScriptCopy("pellomir_workbench_typed.txt");
+    const std::string script = ScriptCopy(Game(), "pellomir_workbench_typed.txt");
     ScriptWorkbench& workbench = window_->Workbench();
     workbench.ShowScriptLine(script, 12);
     ScriptWindow& lines = *workbench.Window();
@@ -258,7 +258,7 @@ TEST_F(ScriptWorkbenchTest, WhatTheWriterTypedGoesIntoTheScriptWithoutF5AndFromT
 
 TEST_F(ScriptWorkbenchTest, ALineWithoutDialogueLeavesNoHalfOfAnotherLinesScene)
 {
-    const std::string script = ScriptCopy("pellomir_workbench_stale.txt");
+    const std::string script = ScriptCopy(Game(), "pellomir_workbench_stale.txt");
     ScriptWorkbench& workbench = window_->Workbench();
     EditorScene& scene = window_->Scene();
     // The writer's own scene first: opening the script changes nothing of it until a line is
@@ -342,7 +342,7 @@ void AnswerNextBox(QMessageBox::StandardButton button, int* answered)
 
 TEST_F(ScriptWorkbenchTest, ClosingTheEditorEndsTheProgramAfterAskingAboutUnsavedEdits)
 {
-    const std::string script = ScriptCopy("pellomir_workbench_close.txt");
+    const std::string script = ScriptCopy(Game(), "pellomir_workbench_close.txt");
     ScriptWorkbench& workbench = window_->Workbench();
     workbench.ShowScriptLine(script, 12);
     ScriptWindow& lines = *workbench.Window();
