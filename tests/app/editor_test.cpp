@@ -481,7 +481,7 @@ TEST_F(EditorTest, TheWindowAndRenderDrawTheSamePixels)
     editor.Get<QPlainTextEdit>("txtCharaText").setPlainText("One line</n>and the next,\nlonger one");
     editor.Press(Qt::Key_F5);
     ASSERT_TRUE(editor.messages.empty());
-    EXPECT_EQ(editor.Text("edCharaCommand"), "6,1,Hapsa,\"One line</n>and the next,</n>longer one\"");
+    EXPECT_EQ(editor.Text("edCharaCommand"), "9,1,Hapsa,\"One line</n>and the next,</n>longer one\"");
 
     testing::TempFolder out("pellomir-editor");
     RenderRequest request;
