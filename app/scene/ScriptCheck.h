@@ -52,6 +52,9 @@ struct ScriptFinding {
     // first line); 1 when no better place is known.
     int64_t column = 1;
     std::string message;  // UTF-8; may quote the line, control characters and all
+    // The bytes it covers from the column: a character, or the whole command when the command as
+    // a whole is at fault; 0 when it names the field it starts in (to that field's end).
+    int64_t length = 0;
 };
 
 // How a dialogue text fills the dialogue window, laid out as the preview lays it out.
@@ -76,6 +79,11 @@ struct LineCheck {
     const ScriptFinding* Error() const;
     int64_t Warnings() const;
 };
+
+// The warning of a script whose lines end in CR alone, which its reader takes as one line: for
+// the first line (`number` 1) when its bytes hold a CR that no LF follows, inserted among the
+// line's findings by column.
+void AddBareCrFinding(int64_t number, std::string_view bytes, LineCheck& check);
 
 class ScriptChecker {
 public:
