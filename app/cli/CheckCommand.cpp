@@ -95,8 +95,7 @@ CheckResult RunCheck(const CheckRequest& request, std::ostream& out)
     ScriptLine line;
     while (reader.Next(line)) {
         ++result.lines;
-        LineCheck check = checker.Check(line, reader.LineBytes(), reader.Encoding());
-        AddBareCrFinding(line.number, reader.LineBytes(), check);
+        const LineCheck check = checker.Check(line, reader.LineBytes(), reader.Encoding());
         if (line.kind != ScriptLineKind::Other && commands++ == 0) {
             for (std::string& text : held) print(std::move(text));
             held.clear();

@@ -217,8 +217,10 @@ Json LanguageServer::Initialize(const Json& params)
     const std::string encodingName = client_.encoding == PositionEncoding::Utf8 ? "utf-8" : "utf-16";
     Json commands = Json::array();
     for (const CommandRoute& route : CommandRoutes()) commands.push_back(route.command);
+    // A save carries the text: a buffer written under another name (Neovim's :saveas) is known
+    // by its new name from its first save on.
     Json offers = {{"positionEncoding", encodingName},
-                   {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+                   {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", true}}}}},
                    {"executeCommandProvider", {{"commands", commands}}}};
     for (const Route& route : RequestRoutes())
         if (route.capability != nullptr) offers[route.capability] = route.offer;

@@ -131,8 +131,7 @@ std::vector<LineDiagnostic> DiagnoseLine(ScriptChecker& checker, std::string_vie
 {
     ScriptEncoding checkedEncoding = encoding;
     const std::string bytes = CheckedBytes(line, encoding, checkedEncoding);
-    LineCheck check = checker.CheckBytes(static_cast<int64_t>(index) + 1, bytes, checkedEncoding);
-    AddBareCrFinding(static_cast<int64_t>(index) + 1, bytes, check);
+    const LineCheck check = checker.CheckBytes(static_cast<int64_t>(index) + 1, bytes, checkedEncoding);
     std::vector<LineDiagnostic> diagnostics;
     diagnostics.reserve(check.findings.size());
     // A UTF-16 line reaches the checker as UTF-8, so its columns count UTF-8 bytes.

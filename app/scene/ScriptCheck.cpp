@@ -317,6 +317,10 @@ void CheckHoldable(const char* what, const std::string& value, std::string_view 
 
 }  // namespace
 
+namespace {
+
+// The warning of a script whose lines end in CR alone, which its reader takes as one line: for
+// the first line when its bytes hold a CR that no LF follows, among the line's findings by column.
 void AddBareCrFinding(int64_t number, std::string_view bytes, LineCheck& check)
 {
     if (number != 1) return;
@@ -330,6 +334,8 @@ void AddBareCrFinding(int64_t number, std::string_view bytes, LineCheck& check)
         return;
     }
 }
+
+}  // namespace
 
 const ScriptFinding* LineCheck::Error() const
 {
@@ -350,6 +356,13 @@ ScriptChecker::ScriptChecker(SceneMaps& maps, Scenario& scenario, MeasureTextFit
 }
 
 LineCheck ScriptChecker::Check(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding)
+{
+    LineCheck check = CheckCommand(line, bytes, encoding);
+    AddBareCrFinding(line.number, bytes, check);
+    return check;
+}
+
+LineCheck ScriptChecker::CheckCommand(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding)
 {
     LineCheck check;
     if (line.kind == ScriptLineKind::Other) {

@@ -9,7 +9,9 @@
 //   warnings  a dialogue text the dialogue window cuts (at its bottom, or at its right edge a word
 //             wider than the window) or does not show; a name or text holding a
 //             character Shift-JIS cannot hold; a skipped line that looks like a command
-//             (bg 100,1,2 / bg100,... / full-width digits, commas or letters); a background
+//             (bg 100,1,2 / bg100,... / 1bg,... / full-width digits, commas or letters); a
+//             first line holding a CR that no LF follows (a script whose lines end in CR alone,
+//             which the reader takes as one line); a background
 //             whose view point lies outside its map (drawn, but the window cannot show it)
 //
 // No Qt: laying text out in the window's font is handed in, so the fuzz target takes the checker
@@ -80,11 +82,6 @@ struct LineCheck {
     int64_t Warnings() const;
 };
 
-// The warning of a script whose lines end in CR alone, which its reader takes as one line: for
-// the first line (`number` 1) when its bytes hold a CR that no LF follows, inserted among the
-// line's findings by column.
-void AddBareCrFinding(int64_t number, std::string_view bytes, LineCheck& check);
-
 class ScriptChecker {
 public:
     // Borrows `maps` and `scenario`, which must outlive the checker.
@@ -111,6 +108,7 @@ public:
     ScriptEncoding CheckScript(Stream& script, ScriptEncoding encoding, const LineSink& onLine);
 
 private:
+    LineCheck CheckCommand(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding);
     void CheckBackground(const ScriptLine& line, std::string_view bytes, LineCheck& check);
     void CheckDialogue(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding, LineCheck& check);
 

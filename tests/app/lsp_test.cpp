@@ -147,11 +147,13 @@ class QuietServices : public SceneServices {
 public:
     std::string FindGameDir(const std::optional<std::string>& given) override
     {
+        if (!gameDirFailure.empty()) throw Error(gameDirFailure);
         if (!given) throw Error("no game folder");
         return *given;
     }
     StringList NpcDefs() override { return BuiltinNpcDefs(); }
     MeasureTextFit Measure() override { return MeasureDialogueTextFit; }
+    std::string gameDirFailure;
     std::string ScenePicture(const std::string& key, const MapStepInput*, const DialogueStepInput*, Scenario&) override
     {
         if (!pictureFailure.empty()) throw std::runtime_error(pictureFailure);
@@ -530,6 +532,41 @@ TEST_F(LspScripts, CompletionHoverSymbolsAndShowLine)
     EXPECT_EQ(actions[0]["title"], "Show in Pellomir");
     session.Call(23, "workspace/executeCommand", {{"command", "pellomir.showLine"}, {"arguments", actions[0]["arguments"]}});
     EXPECT_EQ(services.shown, "/nowhere/script.txt:2");
+}
+
+TEST(LspProtocol, AMissingGameFolderIsBlamedOnTheSettingThatChoseIt)
+{
+    const struct {
+        std::optional<std::string> option;  // --game-dir
+        Json initializationOptions;
+        std::optional<std::string> environment;
+        const char* named;
+    } cases[] = {
+        {"/no/game", Json::object(), std::nullopt, "--game-dir"},
+        {std::nullopt, {{"gameDir", "/no/game"}}, "/other", "initializationOptions.gameDir"},
+        {std::nullopt, Json::object(), "/no/game", "$PELLOMIR_GAME_DIR"},
+    };
+    for (const auto& c : cases) {
+        testing::ScopedEnv environment("PELLOMIR_GAME_DIR", c.environment);
+        QuietServices services;
+        services.gameDirFailure = "the game folder /no/game does not exist";
+        LanguageServerOptions options;
+        options.gameDir = c.option;
+        Session session(options, &services);
+        session.Call(1, "initialize", {{"capabilities", Json::object()}, {"initializationOptions", c.initializationOptions}});
+        session.Notify("initialized", Json::object());
+        const std::string message = session.sent.back()["params"]["message"];
+        EXPECT_NE(message.find(std::string("the one ") + c.named + " names"), std::string::npos) << message;
+        // It does not advise setting what is set.
+        EXPECT_EQ(message.find("set --game-dir"), std::string::npos) << message;
+    }
+    testing::ScopedEnv unset("PELLOMIR_GAME_DIR", std::nullopt);
+    QuietServices services;
+    services.gameDirFailure = "the Wine registry names no game folder";
+    Session session({}, &services);
+    session.Call(1, "initialize", {{"capabilities", Json::object()}});
+    session.Notify("initialized", Json::object());
+    EXPECT_NE(session.sent.back()["params"]["message"].get<std::string>().find("set --game-dir"), std::string::npos);
 }
 
 TEST(LspProtocol, EdgesAnsweredByName)
