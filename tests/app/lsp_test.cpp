@@ -796,7 +796,7 @@ TEST_F(LspScripts, CompletesTheWholeCentreAndNpcsByName)
     session.Call(1, "initialize", {{"capabilities", Json::object()}, {"initializationOptions", {{"gameDir", Game()}}}});
     const std::string uri = "untitled:c";
     session.Notify("textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"languageId", "p"}, {"version", 1},
-                                                              {"text", "bg,100,\n16,\n16,8\n16,村\n"}}}});
+                                                              {"text", "bg,100,\n16,\n16,8\n16,名１５\n"}}}});
     const auto complete = [&](int line, int character) {
         return session.Call(10 + line, "textDocument/completion",
                             {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}})["result"];
@@ -813,12 +813,13 @@ TEST_F(LspScripts, CompletesTheWholeCentreAndNpcsByName)
         EXPECT_NE(item.value("documentation", Json::object()).value("value", "").find(".png"), std::string::npos) << item;
     }
     for (const Json& item : complete(2, 4)["items"]) EXPECT_EQ(item["textEdit"]["newText"].get<std::string>()[0], '8');
-    const Json byName = complete(3, 4);
+    // The built-in table's names are "仮名１５" and the like: a part of one within it.
+    const Json byName = complete(3, 6);
     EXPECT_TRUE(byName["isIncomplete"]);
     ASSERT_FALSE(byName["items"].empty());
     for (const Json& item : byName["items"]) {
-        EXPECT_NE(item["label"].get<std::string>().find("村"), std::string::npos) << item;
-        EXPECT_EQ(item["filterText"].get<std::string>().rfind("村", 0), 0u) << item;
+        EXPECT_NE(item["label"].get<std::string>().find("名１５"), std::string::npos) << item;
+        EXPECT_EQ(item["filterText"].get<std::string>().rfind("名１５", 0), 0u) << item;
     }
 }
 

@@ -13,7 +13,9 @@
   (push (cons uri diagnostics) pellomir-published))
 
 (defun pellomir-say (name value)
-  (write-region (format "%s %s\n" name value) nil pellomir-out t 'silent))
+  ;; Whatever the current buffer's coding: the shell reads UTF-8 lines ending in LF.
+  (let ((coding-system-for-write 'utf-8-unix))
+    (write-region (format "%s %s\n" name value) nil pellomir-out t 'silent)))
 (defun pellomir-wait (what test)
   (let ((deadline (+ (float-time) 30)))
     (while (and (not (funcall test)) (< (float-time) deadline))

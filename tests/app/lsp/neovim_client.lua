@@ -59,8 +59,9 @@ found = vim.diagnostic.get(buf, {lnum = 4})
 say('emoji_finding', found[1] and (found[1].severity .. ':' .. found[1].col .. '-' .. found[1].end_col) or 'none')
 say('emoji_bytes', (emoji:find('😀', 1, true) - 1) .. '-' .. (emoji:find('😀', 1, true) + 3))
 
--- Portraits after "2,", the whole centre after "bg,100,", NPCs by name after "16,村".
-vim.api.nvim_buf_set_lines(buf, 3, 5, false, {'2,', 'bg,100,', '16,村'})
+-- Portraits after "2,", the whole centre after "bg,100,", NPCs by a part of their name after
+-- "16," (the built-in table's names are "仮名１５" and the like).
+vim.api.nvim_buf_set_lines(buf, 3, 5, false, {'2,', 'bg,100,', '16,名１'})
 local function items(line, character)
   local result = request(buf, 'textDocument/completion', {position = {line = line, character = character}}) or {}
   return result.items or result
@@ -71,9 +72,9 @@ local picture = portraits[1] and portraits[1].documentation and portraits[1].doc
 say('portrait_picture_exists', picture ~= nil and vim.fn.filereadable(vim.uri_to_fname(picture)) == 1)
 local centre = items(4, 7)
 say('centre', centre[1] and centre[1].textEdit.newText or 'none')
-local npcs = items(5, #'16,村')
+local npcs = items(5, #'16,名１')
 local named = #npcs > 0
-for _, item in ipairs(npcs) do named = named and item.label:find('村', 1, true) ~= nil end
+for _, item in ipairs(npcs) do named = named and item.label:find('名１', 1, true) ~= nil end
 say('npcs_by_name', named)
 vim.api.nvim_buf_set_lines(buf, 3, 6, false, {})
 
