@@ -113,7 +113,7 @@ std::string ScriptWorkbench::ShowHeldScene(const ScriptJumpRequest& request)
     ScriptWindow& window = MakeWindow();
     const QString name = QString::fromStdString(std::filesystem::path(request.path).filename().string());
     window.statusBar()->showMessage(
-        QStringLiteral("Line %1 of %2 as the text editor holds it, unsaved: the file's lines differ").arg(request.line).arg(name));
+        QStringLiteral("Line %1 of %2 as the text editor holds it (unsaved)").arg(request.line).arg(name));
     BringToFront(window);
     return {};
 }
