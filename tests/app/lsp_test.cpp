@@ -783,8 +783,8 @@ TEST_F(LspScripts, TheOutlineNestsScenesUnderHeadingsAndKeepsEveryLine)
             std::set<std::string> names;
             for (const Json& symbol : symbols) names.insert(symbol["name"].get<std::string>());
             EXPECT_EQ(names.size(), symbols.size());
-            EXPECT_EQ(symbols[4]["containerName"], "bg,100,4800,1920 · line 4");
-            EXPECT_EQ(symbols[3]["containerName"], "第一幕　村 · line 3");
+            EXPECT_EQ(symbols[3]["containerName"], "bg,100,4800,1920 · line 4");  // a line of dialogue: its scene
+            EXPECT_EQ(symbols[2]["containerName"], "第一幕　村 · line 3");        // a scene: its act
         }
     }
 }
