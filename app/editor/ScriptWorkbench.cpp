@@ -112,9 +112,11 @@ std::string ScriptWorkbench::ShowHeldScene(const ScriptJumpRequest& request)
     }
     ScriptWindow& window = MakeWindow();
     const QString name = QString::fromStdString(std::filesystem::path(request.path).filename().string());
-    window.statusBar()->showMessage(
-        QStringLiteral("Line %1 of %2 as the text editor holds it (unsaved)").arg(request.line).arg(name));
-    BringToFront(window);
+    window.statusBar()->showMessage(QStringLiteral("Line %1 of %2 as the text editor holds it%3")
+                                        .arg(request.line)
+                                        .arg(name, request.scene->saved ? QString() : QStringLiteral(" (unsaved)")));
+    // Following the cursor, the keyboard stays with the text editor.
+    if (!request.scene->follow) BringToFront(window);
     return {};
 }
 
@@ -135,7 +137,8 @@ bool ScriptWorkbench::ListenForJumps(const std::string& socketPath)
     auto server = std::make_unique<ScriptJumpServer>([this](const ScriptJumpRequest& request) {
         // A scene the text editor holds unsaved is its text's, not the file's: the scene is set
         // from the commands it sent, and no line of the file is selected, as none is that text.
-        if (request.scene && !request.scene->saved) return ShowHeldScene(request);
+        // So is a scene that follows the editor's cursor, which leaves the windows where they are.
+        if (request.scene && (!request.scene->saved || request.scene->follow)) return ShowHeldScene(request);
         return JumpToScriptLine(request.path, request.line);
     });
     if (!server->Listen(socketPath)) return false;

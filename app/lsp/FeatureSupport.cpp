@@ -4,6 +4,8 @@
 #include "app/lsp/Positions.h"
 #include "app/lsp/Uri.h"
 #include "app/scene/Commands.h"
+#include "formats/D2m.h"
+#include "platform/Text.h"
 #include "app/scene/ScriptReader.h"
 #include "formats/Dtx.h"
 #include "platform/Format.h"
@@ -153,6 +155,64 @@ const std::string* ListedMap(ServerGame& game, int32_t number)
     for (const std::string& file : game.MapFiles())
         if (IsMapNumbered(file, number)) return &file;
     return nullptr;
+}
+
+DrawnScene DrawLineScene(const OpenScript& script, size_t line, ServerGame& game, SceneServices& services)
+{
+    const LineFields fields = FieldsOf(script.Line(line));
+    std::optional<size_t> backgroundLine;
+    for (size_t i = line + 1; i-- > 0;)
+        if (FieldsOf(script.Line(i)).kind == ScriptLineKind::Background) {
+            backgroundLine = i;
+            break;
+        }
+    ScriptChecker& checker = game.Checker();
+    std::optional<LineCheck> background, dialogue;
+    if (backgroundLine) background = CheckHeldLine(checker, script.Line(*backgroundLine), *backgroundLine, script.Encoding());
+    if (fields.kind == ScriptLineKind::Dialogue) dialogue = CheckHeldLine(checker, script.Line(line), line, script.Encoding());
+
+    std::string what, files;
+    std::string bgCommand, dialogueCommand;
+    const MapStepInput* map = nullptr;
+    if (background && background->background) {
+        const MapStepInput& input = background->background->input;
+        map = &input;
+        bgCommand = BackgroundCommand(MapNumberOf(input.mapItemText), input.viewX, input.viewY);
+        what = Format("Map %d (%s, %d×%d cells), view %d,%d", MapNumberOf(input.mapItemText), input.mapItemText.c_str(),
+                      input.map->Width, input.map->Height, input.viewX, input.viewY);
+        files += "map/" + LowerAscii(input.mapItemText) + "=" + game.IdentityOf("map/" + input.mapItemText) + "\n";
+    } else {
+        what = "No background";
+    }
+    const DialogueStepInput* step = nullptr;
+    if (dialogue && dialogue->dialogue) {
+        step = &*dialogue->dialogue;
+        const CharacterEntry& entry = CharacterAt(step->charaIndex);
+        const DialogueCommandArgs args = ParseDialogueCommand(Trimmed(script.Line(line)));
+        dialogueCommand = DialogueCommand(args.charaNumber, args.imageNumber, args.name, args.text);
+        std::string archive;
+        if (entry.IsNpc()) {
+            std::string npc = std::to_string(args.imageNumber);
+            try {
+                npc = game.GetScenario().NpcItem(game.GetScenario().NpcDefs().IndexOfName(npc)).text;
+            } catch (const std::exception&) {
+            }
+            what += Format(" · %s: %s", entry.item, npc.c_str());
+            archive = NpcArchive(game.GetScenario(), args.imageNumber);
+        } else {
+            what += Format(" · %s, portrait %d", entry.item, args.imageNumber);
+            archive = ArchiveFileName(entry.archiveNumber);
+        }
+        if (game.Measure() && !args.text.empty()) {
+            const TextFit fit = game.Measure()(args.text);
+            what += fit.cutOff == 0 && fit.notShown == 0 && fit.cutAtRight.empty()
+                ? Format(" · the text fits (%d line%s)", fit.lines, fit.lines == 1 ? "" : "s")
+                : Format(" · the text does not fit: %d lines", fit.lines);
+        }
+        files += "tex/" + LowerAscii(archive) + "=" + game.IdentityOf("tex/" + archive) + "\n";
+        files += std::string("tex/") + kDialogueFrameArchive + "=" + game.IdentityOf(std::string("tex/") + kDialogueFrameArchive);
+    }
+    return {what, services.ScenePicture(SceneKey(bgCommand, dialogueCommand, files), map, step, game.GetScenario())};
 }
 
 }  // namespace pellomir

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/lsp/DocumentStore.h"
+#include "app/lsp/SceneServices.h"
 #include "app/lsp/ServerGame.h"
 #include "app/scene/ScriptJump.h"
 
@@ -48,6 +49,16 @@ std::string TextStart(std::string_view text, size_t characters);
 // command at or above it and its own dialogue command (either empty when there is none), and
 // whether the document's text is the file's.
 ScriptJumpScene SceneOfLine(const DocumentSnapshot& document, size_t line);
+
+// The scene of a held line drawn as `render` draws it (the last background line at or above it
+// and its own dialogue, from the held text): what it shows in words ("Map 100 (…), view 4800,1920
+// · 2.Dovik, portrait 3 · the text fits (2 lines)") and the picture's path in the cache. Raises
+// what the drawing or the picture's writer raises.
+struct DrawnScene {
+    std::string what;
+    std::string picture;
+};
+DrawnScene DrawLineScene(const OpenScript& script, size_t line, ServerGame& game, SceneServices& services);
 
 // The archive file an NPC's portrait comes from, by the table; empty when the table has none.
 std::string NpcArchive(Scenario& scenario, int32_t id);

@@ -229,6 +229,8 @@ std::string DesktopSceneServices::ShowLine(const ScriptJumpRequest& request, con
     const ScriptJumpAnswer answer = AskRunningWindow(socket, request);
     if (answer.outcome == ScriptJumpOutcome::Done) return {};
     if (answer.outcome == ScriptJumpOutcome::Failed) return answer.message;
+    // Following the cursor moves a running window only.
+    if (request.scene && request.scene->follow) return "no Pellomir window runs";
     if (std::string problem = DisplayProblem(); !problem.empty()) return problem;
     if (!FileExists(request.path)) return "cannot show " + request.path + ": there is no such file";
     if (std::string failed = StartWindow(request.path, request.line, gameDir); !failed.empty()) return failed;

@@ -18,8 +18,10 @@ namespace {
 constexpr std::string_view kRequestHead = "pellomir-script 1\n";
 constexpr std::string_view kAnswerOk = "ok\n";
 constexpr std::string_view kAnswerError = "error ";
-constexpr std::string_view kSceneSaved = "scene saved\n";
-constexpr std::string_view kSceneUnsaved = "scene unsaved\n";
+constexpr std::string_view kScene = "scene ";
+constexpr std::string_view kFollow = "follow ";
+constexpr std::string_view kSaved = "saved\n";
+constexpr std::string_view kUnsaved = "unsaved\n";
 
 bool ParseLineNumber(std::string_view digits, int64_t& line)
 {
@@ -53,7 +55,9 @@ std::string EncodeScriptJump(const ScriptJumpRequest& request)
 {
     std::string bytes = std::string(kRequestHead) + std::to_string(request.line) + "\n" + request.path + "\n";
     if (request.scene) {
-        bytes += request.scene->saved ? kSceneSaved : kSceneUnsaved;
+        bytes += kScene;
+        if (request.scene->follow) bytes += kFollow;
+        bytes += request.scene->saved ? kSaved : kUnsaved;
         bytes += request.scene->background + "\n" + request.scene->dialogue + "\n";
     }
     return bytes;
@@ -94,9 +98,15 @@ std::optional<ScriptJumpRequest> DecodeScriptJump(std::string_view bytes)
     bytes.remove_prefix(pathEnd + 1);
     if (bytes.empty()) return request;
     ScriptJumpScene scene;
-    if (bytes.substr(0, kSceneSaved.size()) == kSceneSaved) bytes.remove_prefix(kSceneSaved.size());
-    else if (bytes.substr(0, kSceneUnsaved.size()) == kSceneUnsaved) scene.saved = false, bytes.remove_prefix(kSceneUnsaved.size());
-    else return std::nullopt;
+    const auto take = [&](std::string_view word) {
+        if (bytes.substr(0, word.size()) != word) return false;
+        bytes.remove_prefix(word.size());
+        return true;
+    };
+    if (!take(kScene)) return std::nullopt;
+    scene.follow = take(kFollow);
+    if (take(kUnsaved)) scene.saved = false;
+    else if (!take(kSaved)) return std::nullopt;
     const size_t backgroundEnd = bytes.find('\n');
     if (backgroundEnd == std::string_view::npos) return std::nullopt;
     scene.background.assign(bytes.substr(0, backgroundEnd));

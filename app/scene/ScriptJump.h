@@ -4,12 +4,14 @@
 // only from the user who owns it.
 //
 //   request:  "pellomir-script 1\n" LINE "\n" ABSOLUTE-PATH "\n"     (LINE 0: no line given)
-//             [ "scene " ("saved" | "unsaved") "\n" BACKGROUND "\n" DIALOGUE "\n" ]
+//             [ "scene " ["follow "] ("saved" | "unsaved") "\n" BACKGROUND "\n" DIALOGUE "\n" ]
 //   answer:   "ok\n"  |  "error " MESSAGE "\n"
 //
 // The scene part comes from a text editor that holds the script (the language server): the
 // line's scene as the editor's text has it, the last background command at or above the line and
-// the line's dialogue command (either may be empty), and whether that text is the file's.
+// the line's dialogue command (either may be empty), and whether that text is the file's. A
+// scene that follows the editor's cursor moves a running window only: it starts none, and the
+// windows are not raised, so the keyboard stays with the text editor.
 //
 // Both are checked like any outside input: a malformed or oversized request is dropped unanswered.
 // No Qt in this half, so the caller needs no application object to ask.
@@ -32,6 +34,7 @@ struct ScriptJumpScene {
     std::string background;  // "bg,MAP,X,Y", or empty for none
     std::string dialogue;    // "CHARA,IMAGE,NAME,TEXT", or empty for none
     bool saved = true;       // whether the editor's text is the file's
+    bool follow = false;     // following the editor's cursor: no window started, none raised
 };
 
 struct ScriptJumpRequest {

@@ -84,12 +84,19 @@ TEST(ScriptJump, ASceneTravelsWithTheRequestAndWhatCannotTravelIsNamed)
     EXPECT_EQ(decoded->scene->background, "bg,100,4800,1920");
     EXPECT_EQ(decoded->scene->dialogue, "2,3,名前,本文");
     EXPECT_FALSE(decoded->scene->saved);
+    EXPECT_FALSE(decoded->scene->follow);
+    ScriptJumpScene following{"bg,1,2,3", "", true, true};
+    const auto followed = DecodeScriptJump(EncodeScriptJump({"/s/script.txt", 7, following}));
+    ASSERT_TRUE(followed && followed->scene);
+    EXPECT_TRUE(followed->scene->follow);
+    EXPECT_TRUE(followed->scene->saved);
     const auto none = DecodeScriptJump(EncodeScriptJump({"/s/script.txt", 7, ScriptJumpScene{"", "", true}}));
     ASSERT_TRUE(none && none->scene);
     EXPECT_TRUE(none->scene->saved);
     EXPECT_EQ(none->scene->background, "");
     for (const char* bad : {"pellomir-script 1\n1\n/a\nscene maybe\nbg\n\n", "pellomir-script 1\n1\n/a\nscene saved\nbg\n",
-                            "pellomir-script 1\n1\n/a\nscene saved\nbg\nd\nextra\n"})
+                            "pellomir-script 1\n1\n/a\nscene saved\nbg\nd\nextra\n",
+                            "pellomir-script 1\n1\n/a\nscene follow\nbg\nd\n"})
         EXPECT_FALSE(DecodeScriptJump(bad)) << bad;
 
     const struct {

@@ -232,10 +232,14 @@ TEST_F(ScriptWorkbenchTest, AJumpWithAnUnsavedSceneShowsTheEditorsTextNotTheFile
     ASSERT_NE(lines, nullptr);
     EXPECT_NE(lines->statusBar()->currentMessage().indexOf(QStringLiteral("unsaved")), -1)
         << lines->statusBar()->currentMessage().toStdString();
+    // Following the editor's cursor, even a saved line's scene comes from the editor's commands.
+    const ScriptJumpScene followed{"bg,100,4800,1920", "2,3,ドヴィク,やあ", true, true};
+    EXPECT_EQ(ask({script, 9, followed}).outcome, ScriptJumpOutcome::Done);
+    EXPECT_EQ(window_->Scene().DialogueCommand(), followed.dialogue);
     // A scene that cannot be shown is said, and changes nothing.
     const ScriptJumpAnswer refused = ask({script, 9, ScriptJumpScene{"bg,7777,1,1", "", false}});
     EXPECT_EQ(refused.outcome, ScriptJumpOutcome::Failed);
-    EXPECT_EQ(window_->Scene().BackgroundCommand(), held.background);
+    EXPECT_EQ(window_->Scene().DialogueCommand(), followed.dialogue);
     lines->close();
     std::filesystem::remove_all(folder);
 }
