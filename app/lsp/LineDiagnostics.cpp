@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/lsp/Positions.h"
+#include "app/scene/ControlPictures.h"
 #include "app/scene/Commands.h"
 #include "platform/Cp932.h"
 #include "platform/Format.h"
@@ -143,7 +144,9 @@ std::vector<LineDiagnostic> DiagnoseLine(ScriptChecker& checker, std::string_vie
         diagnostic.end = finding.length > 0
             ? std::max(diagnostic.begin, OffsetOfCheckedColumn(line, bytes, columns, finding.column + finding.length))
             : FieldEnd(line, diagnostic.begin);
-        diagnostic.message = finding.message;
+        // Shown as `check` prints it: a message that quotes the line shows its control characters
+        // (a lone CR among them) as pictures, never raw.
+        diagnostic.message = ShowControlCharacters(finding.message);
         diagnostics.push_back(std::move(diagnostic));
     }
     if (encoding == ScriptEncoding::ShiftJis) AddUnsavable(line, diagnostics);

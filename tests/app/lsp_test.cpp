@@ -812,7 +812,9 @@ TEST_F(LspScripts, CompletesTheWholeCentreAndNpcsByName)
         EXPECT_NE(item["label"].get<std::string>().find(' '), std::string::npos) << item;  // id and name
         EXPECT_NE(item.value("documentation", Json::object()).value("value", "").find(".png"), std::string::npos) << item;
     }
-    for (const Json& item : complete(2, 4)["items"]) EXPECT_EQ(item["textEdit"]["newText"].get<std::string>()[0], '8');
+    const Json byId = complete(2, 4);
+    ASSERT_FALSE(byId["items"].empty());
+    for (const Json& item : byId["items"]) EXPECT_EQ(item["textEdit"]["newText"].get<std::string>()[0], '8');
     // The built-in table's names are "仮名１５" and the like: a part of one within it.
     const Json byName = complete(3, 6);
     EXPECT_TRUE(byName["isIncomplete"]);
