@@ -121,7 +121,9 @@ TEST(ScriptJump, WithoutARuntimeFolderTheSocketIsInAPrivateTemporaryFolder)
     testing::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     testing::ScopedEnv tmpdir("TMPDIR", temporary.Path());
     testing::ScopedEnv display("DISPLAY", ":5");
-    const std::string folder = temporary.Path() + "/pellomir-" + std::to_string(::getuid());
+    std::string base = temporary.Path();
+    if (base.back() == '/') base.pop_back();
+    const std::string folder = base + "/pellomir-" + std::to_string(::getuid());
     EXPECT_EQ(CurrentScriptJumpSocket(), folder + "/pellomir-5.socket");
     struct stat info {};
     ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
@@ -130,7 +132,7 @@ TEST(ScriptJump, WithoutARuntimeFolderTheSocketIsInAPrivateTemporaryFolder)
 
     // A folder others may enter, or a link in its place, is not taken.
     TempFolder other("script_jump_other");
-    const std::string open = other.Path() + "/pellomir-" + std::to_string(::getuid());
+    const std::string open = other.Path() + "pellomir-" + std::to_string(::getuid());
     ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
     ::chmod(open.c_str(), 0755);
     EXPECT_EQ(PrivateTemporaryFolder(other.Path()), "");
