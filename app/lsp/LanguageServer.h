@@ -1,36 +1,25 @@
-// `pellomir lsp`'s dispatcher: takes one message body at a time (JSON-RPC 2.0), answers requests,
-// follows the open scripts and publishes their diagnostics through `send`. Single-threaded; the
-// caller frames the bodies (MessageReader) and owns the loop. Side effects go through
-// SceneServices, so the same server runs in tests and in the fuzz target.
+// `pellomir lsp`'s dispatcher: takes one message body at a time (JSON-RPC 2.0), answers requests
+// through the dispatch tables (Feature.h), follows the open scripts in the document store and
+// publishes their diagnostics through `send`. Single-threaded; the caller frames the bodies
+// (MessageReader) and owns the loop. Side effects go through SceneServices, so the same server
+// runs in tests and in the fuzz target.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "app/lsp/LineDiagnostics.h"
-#include "app/lsp/OpenScript.h"
-#include "app/lsp/Positions.h"
+#include "app/lsp/DocumentStore.h"
+#include "app/lsp/Feature.h"
+#include "app/lsp/Protocol.h"
 #include "app/lsp/SceneServices.h"
 #include "app/lsp/ServerGame.h"
 #include "app/scene/LanguageServerOptions.h"
 
 namespace pellomir {
-
-using Json = nlohmann::json;
-
-// The JSON text of a value, with anything that is not UTF-8 replaced rather than refused.
-std::string JsonText(const Json& value);
-
-// The command the code action runs: the document's URI and the line (from 0).
-inline constexpr const char* kShowLineCommand = "pellomir.showLine";
-inline constexpr const char* kShowLineTitle = "Show in Pellomir";
 
 class LanguageServer {
 public:
@@ -52,25 +41,17 @@ public:
     // For the loop's messages: a line in the client's log (window/logMessage).
     void LogMessage(const std::string& text);
 
-    PositionEncoding Encoding() const { return encoding_; }
+    PositionEncoding Encoding() const { return client_.encoding; }
+    const DocumentStore& Documents() const { return documents_; }
 
 private:
-    struct HeldLine {
-        ScriptLineKind kind = ScriptLineKind::Other;
-        std::vector<LineDiagnostic> diagnostics;
-    };
-    struct Document {
-        std::unique_ptr<OpenScript> script;
-        std::vector<HeldLine> lines;
-        size_t sceneLines = 0;  // background and dialogue lines
-    };
-
     void Dispatch(const Json& message);
     Json Request(const std::string& method, const Json& params);
     void Notification(const std::string& method, const Json& params);
     void Respond(const Json& id, Json result);
     void RespondError(const Json& id, int code, const std::string& message);
     void Notify(const std::string& method, Json params);
+    FeatureContext Context();
 
     Json Initialize(const Json& params);
     void Initialized();
@@ -78,32 +59,26 @@ private:
     void DidChange(const Json& params);
     void DidClose(const Json& params);
     void DidSave(const Json& params);
-    Json Completion(const Json& params);
-    Json Hover(const Json& params);
-    Json DocumentSymbols(const Json& params);
-    Json CodeActions(const Json& params);
     Json ExecuteCommand(const Json& params);
 
-    Document& DocumentOf(const Json& params);
-    void CheckLines(Document& document, LineSplice splice);
+    void OpenDocument(const std::string& uri, const std::string& text, int64_t version);
     void Publish(const Document& document);
-    Json RangeOf(const OpenScript& script, size_t line, size_t begin, size_t end) const;
     void StartGame();
 
     LanguageServerOptions options_;
     SceneServices& services_;
     Send send_;
+    Outbox outbox_;
+    int64_t nextRequestId_ = 1;
     bool initialized_ = false;
     bool shutDown_ = false;
     std::optional<int> exitStatus_;
-    PositionEncoding encoding_ = PositionEncoding::Utf16;
-    bool snippets_ = false;
-    bool hierarchicalSymbols_ = false;
-    bool codeActionLiterals_ = false;
+    ClientOptions client_;
     std::optional<std::string> clientGameDir_;
     std::string noGameMessage_;
     std::unique_ptr<ServerGame> game_;
-    std::map<std::string, Document> documents_;
+    DocumentStore documents_;
+    std::set<std::string> unknownReported_;  // documents whose changes came unopened, told once
 };
 
 }  // namespace pellomir
