@@ -5,9 +5,6 @@
 
 #include <cerrno>
 
-#include "platform/Error.h"
-#include "platform/FileError.h"
-
 namespace pellomir {
 
 namespace {
@@ -20,19 +17,17 @@ constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MO
 
 }  // namespace
 
-FileWatch::FileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-{
-    if (fd_ < 0) throw Error("cannot watch files: " + SystemReason(errno));
-}
+FileWatch::FileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 FileWatch::~FileWatch()
 {
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void FileWatch::Watch(const std::vector<std::string>& files, const std::vector<std::string>& folders)
 {
     Clear();
+    if (fd_ < 0) return;
     const auto add = [&](const std::string& path, uint32_t events) {
         const int watch = ::inotify_add_watch(fd_, path.c_str(), events);
         if (watch >= 0) watches_.push_back(watch);
@@ -43,13 +38,15 @@ void FileWatch::Watch(const std::vector<std::string>& files, const std::vector<s
 
 void FileWatch::Clear()
 {
-    for (const int watch : watches_) ::inotify_rm_watch(fd_, watch);
+    if (fd_ >= 0)
+        for (const int watch : watches_) ::inotify_rm_watch(fd_, watch);
     watches_.clear();
 }
 
 bool FileWatch::TakeEvents()
 {
     bool changed = false;
+    if (fd_ < 0) return false;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, sizeof(buffer));

@@ -11,13 +11,14 @@ namespace pellomir {
 
 class FileWatch {
 public:
-    // Raises "cannot watch files: REASON" when the system has no watch to give.
+    // Without a watch to give (the user's inotify instances used up), Descriptor() is -1 and
+    // nothing is watched: the owner then only sees what it reads itself.
     FileWatch();
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    // Readable while events wait; never blocks a read.
+    // Readable while events wait; never blocks a read. -1 when the system gave no watch.
     int Descriptor() const { return fd_; }
 
     // Watches the file's bytes and name (written, replaced, moved, removed) at each of `files` and

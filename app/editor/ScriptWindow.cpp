@@ -215,10 +215,12 @@ ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptLinesCheck checker, std::
 
     // Watched by the path's bytes: a name that is no valid UTF-8 is followed too.
     watch_ = std::make_unique<FileWatch>();
-    watchNotifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
-    connect(watchNotifier_, &QSocketNotifier::activated, this, [this] {
-        if (watch_->TakeEvents()) Guarded([&] { FileChangedOnDisk(); });
-    });
+    if (watch_->Descriptor() >= 0) {
+        watchNotifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
+        connect(watchNotifier_, &QSocketNotifier::activated, this, [this] {
+            if (watch_->TakeEvents()) Guarded([&] { FileChangedOnDisk(); });
+        });
+    }
 
     BuildMenus();
     statusBar();
@@ -231,7 +233,7 @@ ScriptWindow::~ScriptWindow()
 {
     // The children outlive this part of the object; none may call back into it meanwhile.
     undo_->disconnect(this);
-    watchNotifier_->disconnect(this);
+    if (watchNotifier_) watchNotifier_->disconnect(this);
     list_->selectionModel()->disconnect(this);
 }
 
