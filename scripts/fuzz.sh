@@ -4,6 +4,11 @@
 # a crash, a leak, a timeout or an out-of-memory, 2 for a usage error.
 #
 #   scripts/fuzz.sh [-t NAME[,NAME…]] [-j N] [MINUTES]
+#   scripts/fuzz.sh --report
+#
+# Each run adds its time, executions and findings to fuzz/hours.tsv (committed), so the total time
+# every target has been fuzzed survives across runs and machines; --report prints it against the
+# goal of one hour per target.
 #
 # Seeds stay as they are in fuzz/corpus/NAME; new inputs go to build/corpus/NAME, the inputs that
 # fail to build/fuzz-findings/NAME/ (crash-…, leak-…, timeout-…, oom-…) and each run's log to
@@ -14,14 +19,51 @@ cd "$(dirname "$0")/.."
 usage() {
   cat <<'EOF'
 Usage: scripts/fuzz.sh [-t NAME[,NAME...]] [-j N] [MINUTES]
+       scripts/fuzz.sh --report
 
 Builds the fuzz targets (build/fuzz) and runs each for MINUTES minutes (default 10).
   -t, --targets NAMES  only these targets, comma-separated (packed, d2m, dtx, ...; fuzz_ optional)
   -j, --jobs N         run N targets at once (default 1; each uses one core)
   -l, --list           list the targets and exit
+  -r, --report         print how long each target has been fuzzed in total (fuzz/hours.tsv) and exit
   -h, --help           show this help
 New inputs: build/corpus/NAME; failing inputs: build/fuzz-findings/NAME; logs: build/fuzz-logs.
+Every run adds its seconds, executions and findings per target to fuzz/hours.tsv.
 EOF
+}
+
+record=fuzz/hours.tsv
+goal_seconds=3600
+
+# The record: one row per target (target, seconds, executions, findings), tab-separated, with a
+# header. Targets never run show as 0 in the report.
+report() {
+  [ -f "$record" ] || printf 'target\tseconds\texecutions\tfindings\n' >"$record"
+  printf '%-16s %10s %8s %14s %9s  %s\n' target seconds hours executions findings "goal: 1 h each"
+  all_targets | awk -F'\t' -v goal="$goal_seconds" '
+    FNR == NR { if (FNR > 1) { sec[$1] = $2; ex[$1] = $3; fi[$1] = $4 } next }
+    {
+      s = sec[$0] + 0; e = ex[$0] + 0; f = fi[$0] + 0
+      total += s
+      left = goal - s
+      state = left <= 0 ? "reached" : sprintf("%d min to go", int((left + 59) / 60))
+      printf "%-16s %10d %8.2f %14.0f %9d  %s\n", $0, s, s / 3600, e, f, state
+    }
+    END { printf "%-16s %10d %8.2f\n", "total", total, total / 3600 }' "$record" -
+}
+
+# Adds one run of a target to the record; the file is rewritten beside itself and renamed, so an
+# interrupted update never leaves half a record.
+add_to_record() {
+  local name="$1" seconds="$2" runs="$3" findings="$4"
+  [ -f "$record" ] || printf 'target\tseconds\texecutions\tfindings\n' >"$record"
+  awk -F'\t' -v OFS='\t' -v n="$name" -v s="$seconds" -v e="$runs" -v f="$findings" '
+    NR == 1 { print; next }
+    $1 == n { $2 += s; $3 += e; $4 += f; found = 1 }
+    { rows[++count] = $0 }
+    END { if (!found) rows[++count] = n OFS s OFS e OFS f
+          for (i = 1; i <= count; i++) print rows[i] | "sort" }' "$record" >"$record.new"
+  mv "$record.new" "$record"
 }
 
 all_targets() {
@@ -35,6 +77,7 @@ while (($#)); do
   case "$1" in
     -h|--help) usage; exit 0 ;;
     -l|--list) all_targets; exit 0 ;;
+    -r|--report) report; exit 0 ;;
     -t|--targets) [ $# -ge 2 ] || { echo "fuzz.sh: $1 needs a value (try --help)" >&2; exit 2; }
                   selected="$2"; shift 2 ;;
     --targets=*) selected="${1#*=}"; shift ;;
@@ -81,11 +124,13 @@ run_target() {
   local corpus="build/corpus/$name" findings="build/fuzz-findings/$name" log="build/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$findings"
   touch "$findings/.started"
+  local start=$SECONDS
   # The child processes write their own sanitizer reports; the parent's log carries the totals.
   "build/fuzz/fuzz/fuzz_$name" "$corpus" "fuzz/corpus/$name" \
       -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
       -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || true
+  echo $((SECONDS - start)) >"build/fuzz-logs/$name.seconds"
 }
 export -f run_target
 
@@ -110,5 +155,8 @@ for name in "${targets[@]}"; do
     status=1
   fi
   printf '%-10s %14s %8d %8d %8d %8d  %s\n' "$name" "${runs:-?}" "$crashes" "$leaks" "$timeouts" "$ooms" "$note"
+  add_to_record "$name" "$(cat "build/fuzz-logs/$name.seconds")" "${runs:-0}" $((crashes + leaks + timeouts + ooms))
 done
+echo
+report
 exit $status

@@ -9,6 +9,7 @@ packages=(
   fonts-ipafont-gothic                                        # the Japanese monospace face
   libgtest-dev libbenchmark-dev                               # tests and benchmarks
   nlohmann-json3-dev                                          # the language server's JSON
+  libattr1-dev libacl1-dev        # a save keeps extended attributes and ACLs (libacl: the tests)
   neovim                                                      # the language server's end-to-end test (a real client)
   emacs-nox elpa-eglot                                        # the same test through Emacs and eglot (batch mode)
   dpkg-dev lintian desktop-file-utils appstream               # the Debian package and its checks

@@ -42,7 +42,7 @@ TEST(PendingFile, CommitReplacesTheFileAndAnAbandonedOneLeavesNothing)
     {
         PendingFile file(path);
         EXPECT_EQ(file.TempPath().rfind(folder.Path() + ".scene.png.", 0), 0u) << file.TempPath();
-        std::ofstream(file.TempPath()) << "half";
+        file.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("half"), 4));
         EXPECT_EQ(Contents(path), "old");
     }
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"scene.png"});
@@ -50,8 +50,8 @@ TEST(PendingFile, CommitReplacesTheFileAndAnAbandonedOneLeavesNothing)
 
     PendingFile a(path), b(path);  // two writers of one name never share a temporary file
     EXPECT_NE(a.TempPath(), b.TempPath());
-    std::ofstream(a.TempPath()) << "new";
-    a.Commit();
+    a.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("new"), 3));
+    a.Commit(false);
     EXPECT_EQ(Contents(path), "new");
     // Permissions as for any new file, so others can read what was written for them.
     const mode_t mask = ::umask(0);
@@ -68,7 +68,26 @@ TEST(PendingFile, FailuresNameTheFinalFileAndTheReason)
               "cannot write " + folder.Path() + "missing/x.png: No such file or directory");
     fs::create_directories(folder.Path() + "taken.png");
     PendingFile file(folder.Path() + "taken.png");
-    EXPECT_EQ(testing::ErrorOf([&] { file.Commit(); }), "cannot write " + folder.Path() + "taken.png: Is a directory");
+    EXPECT_EQ(testing::ErrorOf([&] { file.Commit(false); }), "cannot write " + folder.Path() + "taken.png: Is a directory");
+}
+
+// The temporary file is written through the descriptor its creation returned: a link somebody
+// puts under its name is never written through, and a rename that would give the final name to
+// that link is said.
+TEST(PendingFile, ALinkPutUnderTheTemporaryNameIsNeverWrittenThrough)
+{
+    testing::TempFolder folder("pellomir-pending");
+    const std::string path = folder.Path() + "scene.png";
+    const std::string victim = folder.Path() + "letter.txt";
+    std::ofstream(victim) << "mine";
+    PendingFile file(path);
+    ASSERT_EQ(::unlink(file.TempPath().c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), file.TempPath().c_str()), 0);
+    file.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("new"), 3));
+    EXPECT_EQ(testing::ErrorOf([&] { file.Commit(true); }),
+              "cannot write " + path + ": its temporary file " + file.TempPath()
+                  + " was replaced by another file before it took the name");
+    EXPECT_EQ(Contents(victim), "mine");
 }
 
 TEST(PendingFile, WriteFileAtomically)
@@ -87,6 +106,11 @@ TEST(PendingFile, WriteFileAtomically)
                   "cannot write /dev/full: No space left on device");
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
+    // A name at the file system's limit still gets a temporary name.
+    const std::string longName = folder.Path() + std::string(251, 'p') + ".png";
+    WriteFileAtomically(longName, bytes);
+    EXPECT_EQ(Contents(longName), std::string("new\0\xFF", 5));
+    fs::remove(longName);
     EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(folder.Path() + "no/out.png", bytes); }),
               "cannot write " + folder.Path() + "no/out.png: No such file or directory");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"out.rgb565"});

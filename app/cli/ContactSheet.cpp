@@ -1,5 +1,7 @@
 #include "app/cli/ContactSheet.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 
@@ -149,8 +151,14 @@ std::string Shortened(const std::string& text, size_t maxBytes)
 
 ContactSheet::ContactSheet(std::string path, const std::string& script) : file_(std::move(path))
 {
-    out_.reset(std::fopen(file_.TempPath().c_str(), "wb"));
-    if (!out_) throw CannotWrite(file_.Path(), errno);
+    // Through a copy of the temporary file's own descriptor: the file is never opened by name.
+    const int fd = ::dup(file_.Descriptor());
+    if (fd >= 0) out_.reset(::fdopen(fd, "wb"));
+    if (!out_) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        throw CannotWrite(file_.Path(), error);
+    }
     const std::string name = script.substr(ExtractFilePath(script).size());
     Write(Format(kHead, EscapeHtml("Storyboard: " + name).c_str()));
 }
@@ -244,7 +252,7 @@ void ContactSheet::Finish(const SheetSummary& summary)
     const bool closed = std::fclose(out_.release()) == 0;
     if (!closed && writeError_ == 0) writeError_ = errno;
     if (writeError_ != 0) throw CannotWrite(file_.Path(), writeError_);
-    file_.Commit();
+    file_.Commit(false);
 }
 
 }  // namespace pellomir

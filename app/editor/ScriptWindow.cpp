@@ -5,12 +5,12 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -24,7 +24,9 @@
 #include "app/scene/ErrorMessage.h"
 #include "platform/DocumentFile.h"
 #include "platform/Error.h"
+#include "platform/FileWatch.h"
 #include "platform/Format.h"
+#include "platform/Path.h"
 
 namespace pellomir {
 
@@ -218,11 +220,14 @@ ScriptWindow::ScriptWindow(ScriptTarget& target, ScriptLinesCheck checker, std::
             });
     connect(undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
 
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Guarded([&] { FileChangedOnDisk(); }); });
-    // Editors save by writing a new file and renaming it over the old one, which ends a file's
-    // watch: the folder's change brings it back.
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Guarded([&] { FileChangedOnDisk(); }); });
+    // Watched by the path's bytes: a name that is no valid UTF-8 is followed too.
+    watch_ = std::make_unique<FileWatch>();
+    if (watch_->Descriptor() >= 0) {
+        watchNotifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
+        connect(watchNotifier_, &QSocketNotifier::activated, this, [this] {
+            if (watch_->TakeEvents()) Guarded([&] { FileChangedOnDisk(); });
+        });
+    }
 
     BuildMenus();
     statusBar();
@@ -235,7 +240,7 @@ ScriptWindow::~ScriptWindow()
 {
     // The children outlive this part of the object; none may call back into it meanwhile.
     undo_->disconnect(this);
-    watcher_->disconnect(this);
+    if (watchNotifier_) watchNotifier_->disconnect(this);
     list_->selectionModel()->disconnect(this);
 }
 
@@ -676,8 +681,7 @@ bool ScriptWindow::SaveTo(const std::string& path)
     }
     if (path != path_) {
         // Saved under another name: the window shows that file from now on.
-        const QStringList watched = watcher_->files() + watcher_->directories();
-        if (!watched.isEmpty()) watcher_->removePaths(watched);
+        watch_->Clear();
         path_ = path;
     }
     readBytes_ = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -691,18 +695,19 @@ bool ScriptWindow::SaveTo(const std::string& path)
 
 void ScriptWindow::WatchFile()
 {
-    const QString file = QString::fromStdString(path_);
     // The folder too: an editor that saves by renaming a new file over the old one ends the file's
     // watch. For a link, the folder of the file it points at is where that happens.
-    QStringList folders = {QFileInfo(file).absolutePath()};
+    const auto folderOf = [](const std::string& file) {
+        const std::string folder = ExtractFilePath(file);
+        return folder.empty() ? std::string(".") : folder;
+    };
+    std::vector<std::string> folders = {folderOf(path_)};
     try {
-        folders.append(QFileInfo(QString::fromStdString(DocumentFileTarget(path_))).absolutePath());
+        folders.push_back(folderOf(DocumentFileTarget(path_)));
     } catch (const Error&) {
         // a loop of links: the file's own folder only
     }
-    if (!watcher_->files().contains(file) && QFileInfo::exists(file)) watcher_->addPath(file);
-    for (const QString& folder : folders)
-        if (!watcher_->directories().contains(folder) && QFileInfo::exists(folder)) watcher_->addPath(folder);
+    watch_->Watch({path_}, folders);
 }
 
 void ScriptWindow::FileChangedOnDisk()

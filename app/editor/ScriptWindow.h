@@ -29,11 +29,13 @@
 #include "app/scene/ScriptJump.h"
 
 class QAction;
-class QFileSystemWatcher;
+class QSocketNotifier;
 class QListView;
 class QUndoStack;
 
 namespace pellomir {
+
+class FileWatch;
 
 // What the script window needs of the editor.
 class ScriptTarget {
@@ -179,7 +181,8 @@ private:
     ScriptLinesModel* model_ = nullptr;
     QListView* list_ = nullptr;
     QUndoStack* undo_ = nullptr;
-    QFileSystemWatcher* watcher_ = nullptr;
+    std::unique_ptr<FileWatch> watch_;
+    QSocketNotifier* watchNotifier_ = nullptr;
     bool applying_ = false;
     bool placeRemembered_ = false;
     int asking_ = 0;

@@ -29,6 +29,7 @@
 #include "app/scene/ScriptJump.h"
 #include "formats/Dtx.h"
 #include "platform/Directory.h"
+#include "platform/DocumentFile.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"
 #include "platform/Int32.h"
@@ -250,11 +251,13 @@ std::string DesktopSceneServices::ShowLine(const ScriptJumpRequest& request, con
 
 std::optional<ScriptEncoding> DesktopSceneServices::FileEncoding(const std::string& path, ScriptEncoding asked)
 {
-    std::ifstream file(path, std::ios::binary);
-    struct stat info {};
-    if (!file || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return ScriptDocument(bytes, asked).Encoding();
+    // Read as the window reads a script: a FIFO or a device named by the client is refused at
+    // once rather than waited on, and a huge file is not read.
+    try {
+        return ScriptDocument(ReadDocumentFile(path), asked).Encoding();
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 int ServeLanguageServer(const LanguageServerOptions& options, SceneServices& services, int in, int out)

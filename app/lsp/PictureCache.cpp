@@ -27,7 +27,7 @@ std::vector<Picture> PicturesIn(const std::string& folder)
 {
     std::vector<Picture> pictures;
     for (const DirEntry& entry : ListDirectory(folder, "*.png")) {
-        if (entry.isDirectory) continue;
+        if (entry.isDirectory || !PictureCache::IsPictureName(entry.name)) continue;
         struct stat info {};
         const std::string path = folder + entry.name;
         if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -70,10 +70,26 @@ std::optional<std::string> PictureCache::Find(const std::string& key)
     return path;
 }
 
+bool PictureCache::IsPictureName(const std::string& name)
+{
+    constexpr size_t kKeyDigits = 32;
+    if (name.size() != kKeyDigits + 4 || name.compare(kKeyDigits, 4, ".png") != 0) return false;
+    return std::all_of(name.begin(), name.begin() + kKeyDigits,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 void PictureCache::Prepare()
 {
     if (folder_.empty()) throw Error("there is no cache folder for pictures: HOME is not set");
     if (!DirectoryExists(folder_)) MakeFolders(folder_);
+    if (prepared_) return;
+    // The pictures show the scripts' text: a folder that others may open (made so by hand, or
+    // by an older program) is closed to all but its user.
+    struct stat info {};
+    if (::stat(folder_.c_str(), &info) != 0) throw Error("cannot write " + folder_ + ": " + std::strerror(errno));
+    if ((info.st_mode & 077) != 0 && ::chmod(folder_.c_str(), info.st_mode & 0700) != 0)
+        throw Error("cannot write " + folder_ + ": " + std::strerror(errno));
+    prepared_ = true;
 }
 
 void PictureCache::Count()

@@ -127,7 +127,7 @@ TEST(LspPictureCache, KeepsUnderItsLimitOldestFirst)
     PictureCache cache(folder.Path() + "/pictures", 3000);
     for (int i = 0; i < 5; ++i) {
         cache.Prepare();
-        const std::string key = "p" + std::to_string(i);
+        const std::string key = std::string(31, '0') + std::to_string(i);
         WriteFileAtomically(cache.PathOf(key), std::string(1000, 'x'));
         timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
         ::utimensat(AT_FDCWD, cache.PathOf(key).c_str(), times, 0);
@@ -135,11 +135,11 @@ TEST(LspPictureCache, KeepsUnderItsLimitOldestFirst)
         EXPECT_LE(cache.Bytes(), 3000u);
     }
     // Over the limit at the fourth: down to nine tenths of it, the oldest out.
-    EXPECT_FALSE(cache.Find("p0"));
-    EXPECT_FALSE(cache.Find("p1"));
-    EXPECT_TRUE(cache.Find("p2"));
-    EXPECT_TRUE(cache.Find("p3"));
-    EXPECT_TRUE(cache.Find("p4"));
+    EXPECT_FALSE(cache.Find(std::string(31, '0') + "0"));
+    EXPECT_FALSE(cache.Find(std::string(31, '0') + "1"));
+    EXPECT_TRUE(cache.Find(std::string(31, '0') + "2"));
+    EXPECT_TRUE(cache.Find(std::string(31, '0') + "3"));
+    EXPECT_TRUE(cache.Find(std::string(31, '0') + "4"));
 }
 
 // Side effects that are none: the game folder as given, pictures named but not drawn.

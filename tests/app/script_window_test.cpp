@@ -254,6 +254,45 @@ TEST_F(ScriptWindowTest, NothingTypedIsLostToACloseOrAChangeOnDisk)
     EXPECT_TRUE(window.close());
 }
 
+// A name that is no valid UTF-8 is followed as any other: a change made in place is seen.
+TEST_F(ScriptWindowTest, AChangeOnDiskIsSeenWhateverTheFilesName)
+{
+    path_ = folder_.Path() + "\x91\xe4\x96\x7b script\xff.txt";  // Shift-JIS bytes, as an old archive leaves them
+    ScriptWindow& window = Open("bg,1,2,3\n");
+    window.show();
+    {
+        std::ofstream inPlace(path_, std::ios::binary | std::ios::app);
+        inPlace << "2,5,A,B\n";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Document().LineCount() == 2; }, 5000));
+    EXPECT_TRUE(asked_.empty());
+}
+
+// Only a regular file is read as a script, at once whatever the path names: a FIFO no writer
+// will open, a device without end. The window and the jump's check say so and read nothing.
+TEST_F(ScriptWindowTest, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    ScriptWindow& window = Open("bg,1,2,3\n");
+    const std::string fifo = folder_.Path() + "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        std::string opened, checked;
+        try {
+            window.OpenScript(path, 1);
+        } catch (const std::exception& error) {
+            opened = error.what();
+        }
+        try {
+            CheckScriptLine(path, 1);
+        } catch (const std::exception& error) {
+            checked = error.what();
+        }
+        EXPECT_EQ(opened, path + " is not a regular file");
+        EXPECT_EQ(checked, path + " is not a regular file");
+    }
+    EXPECT_EQ(window.Document().LineCount(), 1u);
+}
+
 TEST_F(ScriptWindowTest, OpeningTheScriptShownAgainKeepsItsEditsAndMovesToTheLine)
 {
     ScriptWindow& window = Open("bg,1,2,3\n2,5,A,B\n2,5,C,D\n");
