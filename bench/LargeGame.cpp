@@ -209,8 +209,9 @@ void WriteLargeGame(const std::string& root, uint64_t seed)
     const std::vector<MapPlan> maps = PlanMaps(rng, static_cast<int>(sources.size()));
     for (const MapPlan& plan : maps) {
         const std::vector<uint8_t> bytes = WriteD2m(TiledMap(sources[static_cast<size_t>(plan.source)], plan));
-        // zlib's default level, and its fastest for the largest maps, which it hardly packs worse.
-        const int level = bytes.size() > (size_t{8} << 20) ? 1 : 6;
+        // zlib's default level for the small maps, its fastest for the rest, which it packs nearly
+        // as well and several times as fast; reading them costs the same.
+        const int level = bytes.size() > (size_t{1} << 20) ? 1 : 6;
         const std::vector<uint8_t> packed = PackBytes(bytes, static_cast<int32_t>(bytes.size()), level);
         WriteFileBytes(game + Format("Map/%.4d.d2m.zip", plan.number), packed);
     }

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,8 +154,12 @@ public:
     }
     ~LspProcess()
     {
-        Send({{"jsonrpc", "2.0"}, {"id", 9999}, {"method", "shutdown"}});
-        Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+        try {
+            Send({{"jsonrpc", "2.0"}, {"id", 9999}, {"method", "shutdown"}});
+            Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+        } catch (const std::exception&) {
+            // Ended already: nothing to tell it.
+        }
         ::close(toServer_);
         ::close(fromServer_);
         int status = 0;
@@ -389,6 +394,8 @@ int main(int argc, char** argv)
     using namespace pellomir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // A language server that ends early fails its read, not this program.
+    std::signal(SIGPIPE, SIG_IGN);
     const bench::LargeGame large = bench::EnsureLargeGame();
     const testing::TempFolder work("pellomir_large_bench");
     // The large game's NPC table, and pictures in a cache of the run's own.

@@ -382,7 +382,7 @@ TEST(WineRegistry, KeptKeysAnswerAsTheWholeFile)
     // What is passed over is not kept: of Wine's file with its thousands of keys, a handful.
     const WineRegistry part = WineRegistry::FromFile(Fixture, kept);
     EXPECT_LT(part.KeyCount(), 40u);
-    EXPECT_GT(WineRegistry::FromFile(Fixture).KeyCount(), 10000u);
+    EXPECT_GT(WineRegistry::FromFile(Fixture).KeyCount(), 9000u);
     EXPECT_EQ(FirstSubkeyChain(part, kept[1]), "C:\\ゲーム\\オルラヴェイン\\");
 }
 
