@@ -685,7 +685,9 @@ TEST_F(StoryboardTest, MapsPastTheByteBoundAreDroppedAndReadAgain)
     for (const Step& step : steps) {
         const std::shared_ptr<const TD2m> map = maps.Load(step.map);
         EXPECT_EQ(maps.Loads(), step.loads) << step.map;
-        if (step.keptBytes != 0) EXPECT_EQ(maps.KeptBytes(), step.keptBytes) << step.map;
+        if (step.keptBytes != 0) {
+            EXPECT_EQ(maps.KeptBytes(), step.keptBytes) << step.map;
+        }
         if (std::string(step.map) == "0900.d2m.zip") {
             EXPECT_EQ(fingerprint(*map), fingerprint(*country));
             // The map a caller still holds stays whole when the cache lets it go.
