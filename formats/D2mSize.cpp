@@ -18,17 +18,25 @@ constexpr size_t kSizeBytes = 9;  // Aux1, Width, Height
 
 D2mCells ReadD2mCells(const std::string& fileName)
 {
-    if (!FileExists(fileName)) throw Error(messages::FileMissing);
     const std::string extension = LowerAscii(ExtractFileExt(fileName));
-    std::vector<uint8_t> bytes;
-    if (extension == ".zip") {
-        bytes = ReadPackedFileStart(fileName, kSizeBytes, ShareRead);
-    } else if (extension == ".d2m") {
-        FileStream file(fileName, ShareRead);
-        bytes.resize(kSizeBytes);
-        bytes.resize(file.Read(bytes.data(), kSizeBytes));
-    } else {
+    if (extension != ".zip" && extension != ".d2m") {
+        if (!FileExists(fileName)) throw Error(messages::FileMissing);
         throw Error(messages::UnsupportedFile);
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        if (extension == ".zip") {
+            bytes = ReadPackedFileStart(fileName, kSizeBytes, ShareRead);
+        } else {
+            FileStream file(fileName, ShareRead);
+            bytes.resize(kSizeBytes);
+            bytes.resize(file.Read(bytes.data(), kSizeBytes));
+        }
+    } catch (const Error&) {
+        // Whether the file is there is asked only when it failed: a list of every map asks this
+        // of each one.
+        if (!FileExists(fileName)) throw Error(messages::FileMissing);
+        throw;
     }
     ByteReader in(bytes);
     in.Read<uint8_t>();
