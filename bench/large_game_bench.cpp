@@ -12,8 +12,9 @@
 //                                    one searched) against reading their system.reg bytes once
 //   find_game_prefix_skip            the same with the key in the first prefix, against the last
 //   storyboard_large_vs_sample_per_scene  CPU time per scene of `pellomir storyboard` of three of
-//                                    the 100 scripts on the large game against a script of the
-//                                    same length on the sample game
+//                                    the 100 scripts on the large game (those that show three of
+//                                    the largest maps) against a script of the same length on the
+//                                    sample game
 //   storyboard_large_peak_mib        the largest peak memory of those storyboards
 //   check_folder_vs_storyboard       `check` of the 100 scripts in this process, against their
 //                                    storyboard (the CPU time per scene measured, times their scenes)
@@ -373,7 +374,8 @@ void Storyboards(const bench::LargeGame& large, const Environment& environment, 
     double largeCpu = 0;
     size_t largeScenes = 0;
     long peakKb = 0;
-    for (const size_t index : {size_t{0}, size_t{49}, size_t{99}}) {
+    // Scripts 10, 56 and 96 walk over three of the largest maps (2,000 cells a side) among others.
+    for (const size_t index : {size_t{9}, size_t{55}, size_t{95}}) {
         size_t scenes = 0;
         const Measured measured = storyboard(large.scripts[index], large.game, environment, scenes);
         largeCpu += measured.cpuSeconds;
