@@ -374,8 +374,8 @@ void Storyboards(const bench::LargeGame& large, const Environment& environment, 
     double largeCpu = 0;
     size_t largeScenes = 0;
     long peakKb = 0;
-    // Scripts 10, 56 and 96 walk over three of the largest maps (2,000 cells a side) among others.
-    for (const size_t index : {size_t{9}, size_t{55}, size_t{95}}) {
+    // Scripts 10, 71 and 96 walk over three of the largest maps (2,000 cells a side) among others.
+    for (const size_t index : {size_t{9}, size_t{70}, size_t{95}}) {
         size_t scenes = 0;
         const Measured measured = storyboard(large.scripts[index], large.game, environment, scenes);
         largeCpu += measured.cpuSeconds;
