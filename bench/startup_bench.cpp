@@ -4,7 +4,9 @@
 // and its glyphs, which no window with text escapes. All run on the offscreen platform with
 // PELLOMIR_QUIT_WHEN_SHOWN, which makes them print the moment they are shown and quit; each is
 // run several times, alternately, and the medians are compared. Ends with the figure; the same
-// bare window without the label is printed beside it for information.
+// bare window without the label is printed beside it for information. Then the editor on the
+// large game (see LargeGame.h; written when missing: 1,000 maps, 2,000 archives, 3,000 NPCs)
+// against the editor on the sample game: startup_large_vs_sample.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 
 #include "Figures.h"
 #include "FrameTiming.h"
+#include "LargeGame.h"
 #include "SampleGameFolder.h"
 
 extern char** environ;
@@ -103,6 +106,30 @@ int main()
                 Runs, editorMedian, bareMedian, labelledMedian);
     std::printf("bare window with one label / bare window = %.2f\n", labelledMedian / bareMedian);
     std::printf("figure startup_vs_bare_qt = %.2f\n", editorMedian / bareMedian);
-    PrintFigure("startup_vs_labelled_qt", editorMedian / labelledMedian, "<= 1.5");
+    PrintFigure("startup_vs_labelled_qt", editorMedian / labelledMedian, "<= 1.15");
+
+    // The large game with its NPC table (taken from the configuration folder), against the
+    // sample game with the built-in table.
+    const bench::LargeGame large = bench::EnsureLargeGame();
+    const std::vector<std::string> onLarge = {PELLOMIR_EXECUTABLE, "--game-dir", large.game};
+    const auto withConfig = [](const std::string& config, const std::vector<std::string>& arguments) {
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        return MillisecondsToShown(arguments);
+    };
+    const std::string noConfig = large.root + "no-config";
+    withConfig(large.config, onLarge);
+    std::vector<double> largeTimes, sampleTimes;
+    for (int i = 0; i < Runs; ++i) {
+        largeTimes.push_back(withConfig(large.config, onLarge));
+        sampleTimes.push_back(withConfig(noConfig, editor));
+    }
+    if (std::min(*std::min_element(largeTimes.begin(), largeTimes.end()),
+                 *std::min_element(sampleTimes.begin(), sampleTimes.end())) < 0) {
+        std::fprintf(stderr, "the editor did not report its window shown on the large game\n");
+        return 1;
+    }
+    std::printf("the editor shown on the large game %.1f ms, on the sample game %.1f ms (median of %d runs)\n",
+                Median(largeTimes), Median(sampleTimes), Runs);
+    PrintFigure("startup_large_vs_sample", Median(largeTimes) / Median(sampleTimes), "<= 1.2");
     return 0;
 }

@@ -165,4 +165,39 @@ void ReadPackedFile(const std::string& fileName, MemoryStream& target, Share sha
     packed_detail::InflateWithZlib(file, target);
 }
 
+std::vector<uint8_t> ReadPackedFileStart(const std::string& fileName, size_t count, Share sharing)
+{
+    // Enough for the size field, the zlib header and a dynamic block's code tables mostly; a
+    // longer run of tables takes another piece.
+    constexpr size_t kPiece = 512;
+    FileStream file(fileName, sharing);
+    std::vector<uint8_t> out(count);
+    uint8_t in[kPiece];
+    size_t have = file.Read(in, kPiece);
+    if (have < packed_detail::SizeFieldBytes) throw Error(messages::StreamRead);
+    packed_detail::Inflater inflater;
+    z_stream& stream = inflater.Stream();
+    stream.next_in = in + packed_detail::SizeFieldBytes;
+    stream.avail_in = static_cast<uInt>(have - packed_detail::SizeFieldBytes);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(count);
+    while (stream.avail_out > 0) {
+        if (stream.avail_in == 0) {
+            have = file.Read(in, kPiece);
+            if (have == 0) break;
+            stream.next_in = in;
+            stream.avail_in = static_cast<uInt>(have);
+        }
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) break;
+        if (result < 0 || result == Z_NEED_DICT) {
+            // Z_BUF_ERROR only says no progress was possible: more input is wanted.
+            if (result == Z_BUF_ERROR && stream.avail_in == 0) continue;
+            throw ZlibError(packed_detail::ZlibMessage(result));
+        }
+    }
+    out.resize(count - stream.avail_out);
+    return out;
+}
+
 }  // namespace pellomir

@@ -64,8 +64,13 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (!MatchesWildcard(name, pattern)) continue;
-        struct stat info {};
-        const bool isDirectory = ::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        // The listing's own type answers for all but links and file systems that give none, which
+        // are looked up (through the link) as before: a game's folders hold thousands of files.
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_REG) {
+            struct stat info {};
+            isDirectory = ::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
         entries.push_back({std::string(name), isDirectory});
     }
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {

@@ -119,12 +119,82 @@ size_t FindFirst(std::string_view text, size_t from, MarksOf marksOf)
 
 }  // namespace
 
+// Which key lines are read whole when only some keys are wanted. Compares a key line's escaped
+// path name by name with the kept keys' names, lowered; a name written with an escape or a
+// byte outside ASCII, or a path with an empty name, is left to the whole reading, which alone
+// knows what it means, so the filter never decides differently from it.
+class WineRegistry::KeyFilter {
+public:
+    explicit KeyFilter(const std::vector<std::string>& keys)
+    {
+        for (const std::string& key : keys) {
+            std::vector<std::string> names(1);
+            for (const char c : key) {
+                if (c == '\\') {
+                    if (!names.back().empty()) names.emplace_back();
+                } else {
+                    names.back() += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+                }
+            }
+            if (names.back().empty()) names.pop_back();
+            if (!names.empty()) keys_.push_back(std::move(names));
+        }
+    }
+
+    bool Empty() const { return keys_.empty(); }
+
+    // npos when the key line's path must be read whole; else how many of its bytes hold the
+    // names to keep (the ones shared with a kept key, its first name at least).
+    size_t KeptLength(std::string_view path) const
+    {
+        size_t best = 0;        // names in common with the best kept key
+        size_t bestBytes = 0;   // the bytes they take
+        size_t firstBytes = 0;  // the bytes of the first name
+        for (const std::vector<std::string>& key : keys_) {
+            size_t i = 0, names = 0;
+            for (;;) {
+                // One name of the path against the key's name `names`.
+                const size_t start = i;
+                while (i < path.size() && path[i] != '\\') {
+                    if (static_cast<uint8_t>(path[i]) >= 0x80) return std::string_view::npos;
+                    ++i;
+                }
+                if (i == start) return std::string_view::npos;  // an empty name
+                if (i < path.size() && (i + 1 >= path.size() || path[i + 1] != '\\' || i + 2 >= path.size()
+                                        || path[i + 2] == '\\'))
+                    return std::string_view::npos;  // an escape, or not one separator between names
+                if (names == 0) firstBytes = i;
+                if (names == key.size()) return std::string_view::npos;  // below the kept key
+                if (!SameLowered(path.substr(start, i - start), key[names])) break;
+                ++names;
+                if (i == path.size()) return std::string_view::npos;  // the kept key or a parent of it
+                i += 2;
+                if (names > best) best = names, bestBytes = i - 2;
+            }
+        }
+        return best > 0 ? bestBytes : firstBytes;
+    }
+
+private:
+    static bool SameLowered(std::string_view name, std::string_view lowered)
+    {
+        if (name.size() != lowered.size()) return false;
+        for (size_t k = 0; k < name.size(); ++k) {
+            const char c = name[k];
+            if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != lowered[k]) return false;
+        }
+        return true;
+    }
+
+    std::vector<std::vector<std::string>> keys_;
+};
+
 // Reads the lines of system.reg piece by piece. Only key lines matter, so between them it jumps
 // from one '[' to the next instead of walking every line; whether a '[' line is a key line or
 // the continuation of a value is settled by looking back over the lines that end in '\'.
 class WineRegistry::Parser {
 public:
-    explicit Parser(WineRegistry& registry) : registry_(registry) {}
+    Parser(WineRegistry& registry, const KeyFilter& filter) : registry_(registry), filter_(filter) {}
 
     // Parses `text`, which starts at a line start and ends with a whole line ('\n' included),
     // or, for the last piece of the file, wherever the file ends.
@@ -204,8 +274,21 @@ private:
             if (ContinuesAt(lineStart)) continue;
             const size_t end = PathEnd(pos);
             if (end == std::string_view::npos) continue;
-            AddPath(text_.substr(pos, end - pos));
+            const std::string_view path = text_.substr(pos, end - pos);
             pos = end + 1;
+            if (!filter_.Empty()) {
+                const size_t kept = filter_.KeptLength(path);
+                if (kept != std::string_view::npos) {
+                    // Wine's order puts the lines of one branch together: their shared names are
+                    // entered once.
+                    if (path.substr(0, kept) != lastKept_) {
+                        lastKept_.assign(path.substr(0, kept));
+                        AddPath(lastKept_);
+                    }
+                    continue;
+                }
+            }
+            AddPath(path);
         }
     }
 
@@ -400,6 +483,8 @@ private:
     }
 
     WineRegistry& registry_;
+    const KeyFilter& filter_;
+    std::string lastKept_;  // the names last kept of a line not read whole
     Phase phase_ = Phase::Header;
     std::string_view text_;
     size_t memoPos_ = 0;          // a line start in text_ whose continuation state is known
@@ -420,30 +505,33 @@ WineRegistry::WineRegistry()
     nodes_.push_back({None, None, 0, None, 0, 0});
 }
 
-WineRegistry WineRegistry::FromBytes(std::string_view bytes)
+WineRegistry WineRegistry::FromBytes(std::string_view bytes, const std::vector<std::string>& keptKeys)
 {
     WineRegistry registry;
-    Parser parser(registry);
+    const KeyFilter filter(keptKeys);
+    Parser parser(registry, filter);
     parser.Lines(bytes, true);
     if (parser.Stopped()) return WineRegistry();
     return registry;
 }
 
-WineRegistry WineRegistry::FromFile(const std::string& fileName)
+WineRegistry WineRegistry::FromFile(const std::string& fileName, const std::vector<std::string>& keptKeys)
 {
     try {
         FileStream file(fileName, ShareRead);
-        return FromStream(file);
+        return FromStream(file, size_t{1} << 20, keptKeys);
     } catch (const Error&) {
         return WineRegistry();  // missing or unreadable: no keys
     }
 }
 
-WineRegistry WineRegistry::FromStream(Stream& stream, size_t pieceSize)
+WineRegistry WineRegistry::FromStream(Stream& stream, size_t pieceSize, const std::vector<std::string>& keptKeys)
 {
     WineRegistry registry;
-    registry.Reserve(static_cast<uint64_t>(std::max<int64_t>(stream.Size() - stream.Position(), 0)));
-    Parser parser(registry);
+    const KeyFilter filter(keptKeys);
+    // Room for the keys of the whole file, unless most of them are passed over.
+    if (filter.Empty()) registry.Reserve(static_cast<uint64_t>(std::max<int64_t>(stream.Size() - stream.Position(), 0)));
+    Parser parser(registry, filter);
     size_t size = std::max<size_t>(pieceSize, 2);
     auto piece = std::make_unique_for_overwrite<char[]>(size);
     size_t filled = 0;

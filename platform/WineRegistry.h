@@ -47,10 +47,18 @@ public:
     // A file that is missing, cannot be opened or does not start with the header gives the
     // empty registry, as does an "#arch=" line that names no known architecture (Wine refuses
     // such a file). The file is read in pieces, so memory follows the keys, not the file.
-    static WineRegistry FromFile(const std::string& fileName);
-    static WineRegistry FromBytes(std::string_view bytes);
+    //
+    // With `keptKeys` (paths of ASCII names separated by '\', such as "Software\Vendor\App"),
+    // only the key lines at, above or below one of them are read whole: of every other key line
+    // only the names it shares with one of them are kept (its first name at least), without
+    // decoding the rest. Find, Subkeys and Name then answer for those keys, their subkeys and
+    // their parents as for the whole file; other keys may be missing. A file holding none of
+    // them costs little more than reading it.
+    static WineRegistry FromFile(const std::string& fileName, const std::vector<std::string>& keptKeys = {});
+    static WineRegistry FromBytes(std::string_view bytes, const std::vector<std::string>& keptKeys = {});
     // The same from the rest of a stream, read `pieceSize` bytes at a time (more for a longer line).
-    static WineRegistry FromStream(Stream& stream, size_t pieceSize = size_t{1} << 20);
+    static WineRegistry FromStream(Stream& stream, size_t pieceSize = size_t{1} << 20,
+                                   const std::vector<std::string>& keptKeys = {});
 
     Arch Architecture() const { return arch_; }
 
@@ -69,6 +77,7 @@ public:
 
 private:
     class Parser;
+    class KeyFilter;
 
     static constexpr uint32_t None = UINT32_MAX;
 

@@ -79,6 +79,19 @@ std::pair<std::string_view, std::string_view> SplitFirstName(std::string_view ke
     return {keyPath.substr(start, end - start), keyPath.substr(end)};
 }
 
+// The only keys the search asks a prefix's registry about: the game's key in either branch.
+// Every other key line is passed over without being decoded, so a prefix that does not hold
+// the game costs little more than reading its file.
+const std::vector<std::string>& GameKeyBranches()
+{
+    static const std::vector<std::string> keys = [] {
+        const std::string_view belowSoftware = SplitFirstName(GameKey).second;
+        return std::vector<std::string>{"Software" + std::string(belowSoftware),
+                                        "Software\\Wow6432Node" + std::string(belowSoftware)};
+    }();
+    return keys;
+}
+
 }  // namespace
 
 std::string FindGamePath(Registry& registry, DataFilePrompt* prompt)
@@ -155,7 +168,7 @@ GameFolderTrace TraceGamePath(const std::string& prefixFolder)
     }
     std::optional<WinePrefixRegistry> registry;
     try {
-        registry.emplace(WineRegistry::FromFile(file), prefix);
+        registry.emplace(WineRegistry::FromFile(file, GameKeyBranches()), prefix);
     } catch (const std::bad_alloc&) {
         trace.failure = Format("%s is too large to read", file.c_str());
         return trace;
@@ -276,7 +289,8 @@ std::unique_ptr<Registry> OpenWineRegistry(const std::string& prefixFolder)
     WineRegistry keys;
     try {
         if (!prefixFolder.empty())
-            keys = WineRegistry::FromFile(prefixFolder + (prefixFolder.back() == '/' ? "" : "/") + "system.reg");
+            keys = WineRegistry::FromFile(prefixFolder + (prefixFolder.back() == '/' ? "" : "/") + "system.reg",
+                                          GameKeyBranches());
     } catch (...) {
         // Out of memory half way: no keys rather than some.
     }

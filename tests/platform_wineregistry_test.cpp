@@ -2,6 +2,7 @@
 // subkeys' lines, lookups without regard to case, and files that are damaged or not Wine's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -323,6 +324,66 @@ TEST(WineRegistry, WineWrittenFixture)
     const WineRegistry fromBytes = WineRegistry::FromBytes(ReadFile(Fixture));
     EXPECT_EQ(fromBytes.KeyCount(), registry.KeyCount());
     EXPECT_EQ(Paths(fromBytes), Paths(registry));
+}
+
+// Only the game's key is wanted of a prefix's registry: the other key lines are passed over
+// undecoded, and what is asked of the wanted keys, their parents and their subkeys comes out as
+// from the whole file, however the lines spell their names.
+TEST(WineRegistry, KeptKeysAnswerAsTheWholeFile)
+{
+    const std::vector<std::string> kept = {"Software\\Zephtor\\Orlavane", "Software\\Wow6432Node\\Zephtor\\Orlavane"};
+    const std::vector<std::string> asked = {"Software", "Software\\Wow6432Node", "Software\\Zephtor",
+                                            "Software\\Wow6432Node\\Zephtor", kept[0], kept[1]};
+    // The keys below `path`, as paths.
+    const auto subtree = [](const WineRegistry& registry, const std::string& path) {
+        std::vector<std::string> paths;
+        std::vector<std::pair<WineRegistry::KeyId, std::string>> pending;
+        if (const auto key = registry.Find(path)) pending.emplace_back(*key, path);
+        while (!pending.empty()) {
+            const auto [key, at] = pending.back();
+            pending.pop_back();
+            paths.push_back(at);
+            for (const WineRegistry::KeyId subkey : registry.Subkeys(key)) pending.emplace_back(subkey, at + "\\" + registry.Name(subkey));
+        }
+        return paths;
+    };
+    const std::string others = "[Software\\\\Classes\\\\Foo] 1\n[System\\\\Select] 1\n[Software\\\\Wow6432Node\\\\Vendor\\\\P] 1\n";
+    const struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"the game's key in other letter cases", others + "[software\\\\ZEPHTOR\\\\orlavane\\\\C:\\\\Games] 1\n"},
+        {"a name written with escapes", others + "[Soft\\x77are\\\\Zephtor\\\\Orlavane\\\\D:\\\\x] 1\n"},
+        {"two separators in a row", "[Software\\\\\\\\Zephtor\\\\Orlavane\\\\E:] 1\n" + others},
+        {"a name outside ASCII", "[Software\\\\Zéphtor\\\\Orlavane\\\\F:] 1\n[Software\\\\Wow6432Node\\\\Zephtor\\\\Orlavane\\\\\\x30b2] 1\n"},
+        {"names that only start like the key's", others + "[Software\\\\Zephtor\\\\Orlavan] 1\n[Software\\\\Zephtor\\\\OrlavaneX\\\\Q] 1\n"},
+        {"only a parent of the key", "[Software\\\\Zephtor] 1\n" + others},
+        {"no key of the game", others},
+        {"a path starting with a separator", "[\\\\Software\\\\Zephtor\\\\Orlavane\\\\G:] 1\n" + others},
+        {"the key in both branches, out of order",
+         "[Software\\\\Zephtor\\\\Orlavane\\\\C:\\\\B] 1\n" + others + "[Software\\\\Zephtor\\\\Orlavane\\\\C:\\\\A] 1\n"
+             "[Software\\\\Wow6432Node\\\\Zephtor\\\\Orlavane\\\\C:\\\\Z] 1\n"},
+        {"Wine's own file", ReadFile(Fixture).substr(Header.size())},
+    };
+    for (const Case& c : cases) {
+        const WineRegistry whole = Parse(c.body);
+        const WineRegistry part = WineRegistry::FromBytes(Header + c.body, kept);
+        for (const std::string& path : asked) {
+            EXPECT_EQ(part.Find(path).has_value(), whole.Find(path).has_value()) << c.name << ": " << path;
+            if (std::find(kept.begin(), kept.end(), path) != kept.end()) {
+                EXPECT_EQ(subtree(part, path), subtree(whole, path)) << c.name << ": " << path;
+                EXPECT_EQ(FirstSubkeyChain(part, path), FirstSubkeyChain(whole, path)) << c.name << ": " << path;
+            }
+        }
+        EXPECT_EQ(part.KeyCount() > 1, whole.KeyCount() > 1) << c.name;
+        EXPECT_LE(part.KeyCount(), whole.KeyCount()) << c.name;
+    }
+
+    // What is passed over is not kept: of Wine's file with its thousands of keys, a handful.
+    const WineRegistry part = WineRegistry::FromFile(Fixture, kept);
+    EXPECT_LT(part.KeyCount(), 40u);
+    EXPECT_GT(WineRegistry::FromFile(Fixture).KeyCount(), 9000u);
+    EXPECT_EQ(FirstSubkeyChain(part, kept[1]), "C:\\ゲーム\\オルラヴェイン\\");
 }
 
 }  // namespace

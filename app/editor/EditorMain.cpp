@@ -171,7 +171,6 @@ int RunEditorWindow(const WindowOptions& options)
     // loads one face where it would load two.
     QApplication::setFont(WindowFace());
     UseWindowStyle();
-    UseWindowIcon();
 
     // Each caller searches anew: the scenario data for its image catalogue, the window for its
     // map list. A folder given (--game-dir, else $PELLOMIR_GAME_DIR) answers both without a
@@ -190,6 +189,9 @@ int RunEditorWindow(const WindowOptions& options)
     int status = 0;
     {
         TfrmEditor editor(*scenario, findGamePath);
+        // Before the start-up probe, whose filter then sees the first paint first and says so
+        // before the icon is made.
+        UseWindowIconOnceShown(editor);
         QuitWhenShown::Install(editor);
         editor.show();
         editor.Workbench().ListenForJumps(jumpSocket);

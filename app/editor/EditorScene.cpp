@@ -99,8 +99,7 @@ EditorScene::EditorScene(Scenario& scenario, const std::string& gamePath, QObjec
     state_.images = std::make_shared<ImageItems>();
     // Each step may keep a map alive; a long session keeps the last few hundred.
     undoStack_.setUndoLimit(200);
-    // Black until the first redraw.
-    surface_.Fill(0x0000);
+    // Black until the first redraw, as the surface starts.
 }
 
 EditorScene::~EditorScene() = default;

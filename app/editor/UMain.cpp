@@ -262,7 +262,12 @@ void TfrmEditor::FormCreate(const GamePathSearch& findGamePath)
     // the control paints black without a surface, which spares converting an empty one for the
     // window's first paint.
     scene_ = std::make_unique<EditorScene>(scenario_, gamePath);
-    for (const std::string& name : scene_->MapFiles()) ui_->cbMapList->addItem(QString::fromStdString(name));
+    // All items in one go: one by one, each would tell the list's model and view of itself, which
+    // a game of a thousand maps feels at start-up.
+    QStringList maps;
+    maps.reserve(static_cast<qsizetype>(scene_->MapFiles().size()));
+    for (const std::string& name : scene_->MapFiles()) maps << QString::fromStdString(name);
+    ui_->cbMapList->addItems(maps);
     ui_->cbMapList->setCurrentIndex(-1);
     if (searchFailure) std::rethrow_exception(searchFailure);
 }

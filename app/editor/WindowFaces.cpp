@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <optional>
 
 namespace pellomir {
 
@@ -20,16 +21,22 @@ constexpr int kNarrowestStretch = 70;
 // Text is not shaped (scripts that cannot do without still are): the controls draw plain runs
 // of glyphs, without kerning or ligatures, so every character keeps its own advance and the
 // labels' texts keep the widths the pages are laid out for.
-QFont FaceWithStandIn(const char* face, const char* standIn)
+//
+// Which names to ask for is settled once per face: each question goes through fontconfig's
+// substitutions, and the window asks for its face several times on its way to the first picture.
+QFont FaceWithStandIn(const char* face, const char* standIn, std::optional<QStringList>& families)
 {
     const QString faceName = QString::fromUtf8(face), standInName = QString::fromUtf8(standIn);
+    if (!families) {
+        if (QFontDatabase::hasFamily(faceName))
+            families = QStringList{faceName};
+        else if (QFontDatabase::hasFamily(standInName))
+            families = QStringList{standInName};
+        else
+            families = QStringList{faceName, standInName};
+    }
     QFont font;
-    if (QFontDatabase::hasFamily(faceName))
-        font.setFamilies({faceName});
-    else if (QFontDatabase::hasFamily(standInName))
-        font.setFamilies({standInName});
-    else
-        font.setFamilies({faceName, standInName});
+    font.setFamilies(*families);
     font.setPixelSize(kFacePixels);
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
@@ -39,12 +46,14 @@ QFont FaceWithStandIn(const char* face, const char* standIn)
 
 QFont WindowFace()
 {
-    return FaceWithStandIn("ＭＳ Ｐゴシック", "IPAPGothic");
+    static std::optional<QStringList> families;
+    return FaceWithStandIn("ＭＳ Ｐゴシック", "IPAPGothic", families);
 }
 
 QFont MemoFace()
 {
-    return FaceWithStandIn("ＭＳ ゴシック", "IPAGothic");
+    static std::optional<QStringList> families;
+    return FaceWithStandIn("ＭＳ ゴシック", "IPAGothic", families);
 }
 
 // Labels keep the size their text has in the face the window asks for; the stand-in's Latin

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOption>
+#include <QTimer>
+#include <QWidget>
 
 // The program's pictures are compiled into the window's static library, whose object with them
 // no code refers to: without this reference the linker leaves it out and ":/" is empty. (Outside
@@ -76,13 +78,57 @@ void UseWindowStyle()
     QApplication::setStyle(new WindowStyle(QApplication::style()->name()));
 }
 
-void UseWindowIcon()
+namespace {
+
+void NameDesktopEntry()
+{
+    QApplication::setDesktopFileName(QStringLiteral("org.pellomir.pellomir"));
+}
+
+void SetIcon()
 {
     LoadProgramResources();
     // Read as the PNG it is: an icon made from a file name first asks every image format
     // plug-in whether it can read it, which loads them all.
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/pellomir.png"), "PNG")));
-    QApplication::setDesktopFileName(QStringLiteral("org.pellomir.pellomir"));
+}
+
+// Watches for the window's first paint, then sets the icon at the next turn of the event loop
+// and goes.
+class IconOnceShown final : public QObject {
+public:
+    explicit IconOnceShown(QWidget& window) : QObject(&window), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!posted_ && event->type() == QEvent::Paint && widget != nullptr && widget->window() == &window_) {
+            posted_ = true;
+            QTimer::singleShot(0, this, [this] {
+                SetIcon();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    bool posted_ = false;
+};
+
+}  // namespace
+
+void UseWindowIcon()
+{
+    SetIcon();
+    NameDesktopEntry();
+}
+
+void UseWindowIconOnceShown(QWidget& window)
+{
+    NameDesktopEntry();
+    QCoreApplication::instance()->installEventFilter(new IconOnceShown(window));
 }
 
 }  // namespace pellomir

@@ -5,6 +5,8 @@
 // which bar takes them.
 #pragma once
 
+class QWidget;
+
 namespace pellomir {
 
 // Puts the style in place for the whole application, once; later calls do nothing. Called
@@ -14,5 +16,10 @@ void UseWindowStyle();
 // Gives every window of the application the program's icon and names its desktop entry, so the
 // window manager and the task bar show the program's own picture.
 void UseWindowIcon();
+
+// Names the desktop entry now and gives the icon once `window` has painted for the first time:
+// decoding the picture, and finding the image readers to do it, is no part of the first picture,
+// and a window manager takes an icon given after the window appeared as well.
+void UseWindowIconOnceShown(QWidget& window);
 
 }  // namespace pellomir

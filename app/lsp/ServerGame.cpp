@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "formats/D2m.h"
+#include "scenario/MapSizes.h"
 #include "platform/Directory.h"
 #include "platform/Text.h"
 #include "scenario/MapList.h"
@@ -55,16 +56,17 @@ const std::vector<std::string>& ServerGame::MapFiles()
 
 std::optional<std::pair<int32_t, int32_t>> ServerGame::MapSize(const std::string& mapFile)
 {
-    const auto known = mapSizes_.find(mapFile);
-    if (known != mapSizes_.end()) return known->second;
-    std::optional<std::pair<int32_t, int32_t>> size;
-    try {
-        const std::shared_ptr<const TD2m> map = maps_.Load(mapFile);
-        size = std::pair{map->Width, map->Height};
-    } catch (const std::exception&) {
-    }
-    mapSizes_[mapFile] = size;
-    return size;
+    // Kept for the whole run, past a reload of the game after a change on disk: only the maps
+    // whose stamp changed are read again.
+    static MapSizes sizes;
+    if (!mapFolder_) mapFolder_ = MapFilePath(gameDir_.empty() ? kNoFolder : gameDir_, "");
+    const std::string path = *mapFolder_ + mapFile;
+    // The stamp the game's files had when they were read; a map listed since then is stamped now.
+    std::string stamp = IdentityOf("map/" + mapFile);
+    if (stamp.empty()) stamp = FileStampText(path);
+    const std::optional<D2mCells> cells = sizes.Of(path, stamp);
+    if (!cells) return std::nullopt;
+    return std::pair{cells->width, cells->height};
 }
 
 }  // namespace pellomir

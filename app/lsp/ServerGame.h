@@ -40,7 +40,8 @@ public:
 
     // The listed maps, as the map list offers them.
     const std::vector<std::string>& MapFiles();
-    // A listed map's size in cells, read once; nullopt when it does not load.
+    // A listed map's size in cells, read from its header once while the file stays the same;
+    // nullopt when that cannot be read.
     std::optional<std::pair<int32_t, int32_t>> MapSize(const std::string& mapFile);
 
 private:
@@ -51,7 +52,7 @@ private:
     ScriptChecker checker_;
     GameFileIdentities files_;
     std::optional<std::vector<std::string>> mapFiles_;
-    std::map<std::string, std::optional<std::pair<int32_t, int32_t>>> mapSizes_;
+    std::optional<std::string> mapFolder_;  // the Map folder, found once
 };
 
 }  // namespace pellomir

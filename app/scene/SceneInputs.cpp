@@ -14,8 +14,8 @@
 
 namespace pellomir {
 
-SceneMaps::SceneMaps(std::string gameDir, size_t capacity)
-    : gameDir_(std::move(gameDir)), capacity_(capacity == 0 ? 1 : capacity)
+SceneMaps::SceneMaps(std::string gameDir, size_t capacity, size_t keptBytes)
+    : gameDir_(std::move(gameDir)), capacity_(capacity == 0 ? 1 : capacity), keptBytesBound_(keptBytes)
 {
 }
 
@@ -34,7 +34,9 @@ const std::string& SceneMaps::ListedMap(int32_t mapNumber)
 
 std::shared_ptr<const TD2m> SceneMaps::Load(const std::string& name)
 {
-    const std::string path = MapFilePath(gameDir_, name);
+    // The Map folder is found once: finding it lists the game folder.
+    if (!mapFolder_) mapFolder_ = MapFilePath(gameDir_, "");
+    const std::string path = *mapFolder_ + name;
     // Taken before the read: a file written while it is read looks changed at the next use.
     const FileStamp stamp = FileStampOf(path);
     const auto kept = std::find_if(recent_.begin(), recent_.end(), [&](const Kept& entry) { return entry.name == name; });
@@ -43,6 +45,7 @@ std::shared_ptr<const TD2m> SceneMaps::Load(const std::string& name)
             recent_.splice(recent_.begin(), recent_, kept);
             return recent_.front().map;
         }
+        keptBytes_ -= kept->bytes;
         recent_.erase(kept);
     }
     if (const auto failure = failed_.find(name); failure != failed_.end()) {
@@ -57,8 +60,13 @@ std::shared_ptr<const TD2m> SceneMaps::Load(const std::string& name)
         failed_.insert_or_assign(name, Failed{stamp, error.what()});
         throw;
     }
-    recent_.push_front({name, stamp, std::move(map)});
-    if (recent_.size() > capacity_) recent_.pop_back();
+    const size_t bytes = MapBytes(*map);
+    recent_.push_front({name, stamp, std::move(map), bytes});
+    keptBytes_ += bytes;
+    while (recent_.size() > capacity_ || (recent_.size() > 1 && keptBytes_ - recent_.front().bytes > keptBytesBound_)) {
+        keptBytes_ -= recent_.back().bytes;
+        recent_.pop_back();
+    }
     return recent_.front().map;
 }
 
@@ -72,6 +80,21 @@ LoadedBackground SceneMaps::BackgroundFor(const BackgroundCommandArgs& args)
     background.map = Load(name);
     background.input.map = background.map.get();
     return background;
+}
+
+size_t MapBytes(const TD2m& map)
+{
+    const auto imageBytes = [](const std::vector<TD2mPanelImage>& images) {
+        size_t bytes = images.size() * sizeof(TD2mPanelImage);
+        for (const TD2mPanelImage& image : images)
+            bytes += image.Runs.size() * sizeof(TD2mBlock) + image.Runs.Pixels().size();
+        return bytes;
+    };
+    size_t bytes = sizeof(TD2m) + imageBytes(map.PanelImages) + map.Plans.size() * sizeof(TD2mPlan);
+    for (const TD2mPlan& plan : map.Plans)
+        bytes += plan.Cells.size() * sizeof(TD2mCell) + plan.SideItems.size() * sizeof(TD2mSideItem)
+            + (plan.PanelImages.empty() ? 0 : imageBytes(plan.PanelImages));
+    return bytes;
 }
 
 std::string ViewOutsideMap(const TD2m& map, int32_t viewX, int32_t viewY)

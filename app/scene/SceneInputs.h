@@ -33,10 +33,17 @@ struct LoadedBackground {
 // disk since it was read (another size, another time of writing, another file) is read again, and
 // so is one that failed to load: a map mended while the program runs is taken at its next use,
 // while an unchanged damaged file keeps its message without being read again.
+//
+// The maps kept are bounded in bytes as well as in number: a game's largest maps take tens of
+// megabytes each, and a script that goes from one to the next holds only as many as the bound
+// lets (always the one in use), so memory stays the same whatever maps the game has.
 class SceneMaps {
 public:
+    // The bytes of maps kept besides the one in use, unless the caller says otherwise.
+    static constexpr size_t kKeptBytes = size_t{96} << 20;
+
     // `gameDir` ends in '/', or is empty (no game folder; the listing is then ListMapFiles').
-    SceneMaps(std::string gameDir, size_t capacity);
+    SceneMaps(std::string gameDir, size_t capacity, size_t keptBytes = kKeptBytes);
 
     const std::string& GameDir() const { return gameDir_; }
     // The Map folder's map files, as the map list offers them; listed on first use.
@@ -51,6 +58,8 @@ public:
 
     // How many times a map file was read (successfully or not).
     int64_t Loads() const { return loads_; }
+    // The bytes the kept maps take, as MapBytes counts them.
+    size_t KeptBytes() const { return keptBytes_; }
 
 private:
     const std::string& ListedMap(int32_t mapNumber);
@@ -59,6 +68,7 @@ private:
         std::string name;
         FileStamp stamp;
         std::shared_ptr<const TD2m> map;
+        size_t bytes;
     };
     struct Failed {
         FileStamp stamp;
@@ -67,11 +77,17 @@ private:
 
     std::string gameDir_;
     size_t capacity_;
+    size_t keptBytesBound_;
+    size_t keptBytes_ = 0;
+    mutable std::optional<std::string> mapFolder_;
     mutable std::optional<std::vector<std::string>> listed_;
     std::list<Kept> recent_;                // most recent first
     std::map<std::string, Failed> failed_;  // by file name
     int64_t loads_ = 0;
 };
+
+// About the bytes a loaded map takes in memory: its cells, blocks and panel images.
+size_t MapBytes(const TD2m& map);
 
 // Why a view point cannot be shown on `map`: the editor's view bars run from 0,0 to the map's
 // view range, and a point outside it is one the window cannot show. Empty when it lies inside.

@@ -35,9 +35,10 @@ class Scenario;
 class ScriptDocument;
 class Stream;
 
-// The maps a reader of a whole script keeps loaded: a script that moves between a few maps reads
-// each once; one that wanders over many keeps only these few in memory.
-inline constexpr size_t kScriptKeptMaps = 8;
+// The maps a reader of a whole script keeps loaded: a script that moves between a few maps (a
+// dozen or two) reads each once; one that wanders over many keeps only these in memory, and never
+// more than SceneMaps' bound in bytes, which is what holds the game's largest maps in check.
+inline constexpr size_t kScriptKeptMaps = 32;
 
 // "Shift-JIS", "UTF-8", "UTF-16LE", "UTF-16BE", or "ASCII" when no line told the encoding.
 std::string ScriptEncodingName(ScriptEncoding encoding);

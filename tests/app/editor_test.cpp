@@ -220,6 +220,21 @@ TEST_F(EditorTest, TheWindowShowsTheProgramsIcon)
     EXPECT_EQ(QGuiApplication::desktopFileName(), "org.pellomir.pellomir");
 }
 
+// At start-up the icon waits for the window's first picture, and comes right after it.
+TEST_F(EditorTest, TheIconComesOnceTheWindowHasPainted)
+{
+    Editor editor(Game());
+    QApplication::setWindowIcon(QIcon());
+    UseWindowIconOnceShown(editor.Window());
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.pellomir.pellomir");
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    editor.Window().repaint();
+    EXPECT_TRUE(QApplication::windowIcon().isNull());  // the paint is not held up by it
+    for (int i = 0; i < 100 && QApplication::windowIcon().isNull(); ++i) QTest::qWait(10);
+    EXPECT_EQ(QApplication::windowIcon().pixmap(QSize(256, 256)).size(), QSize(256, 256));
+    EXPECT_FALSE(editor.Window().windowHandle()->icon().isNull());
+}
+
 TEST_F(EditorTest, MapChoiceCentresTheViewAndF5WritesTheCommand)
 {
     Editor editor(Game());

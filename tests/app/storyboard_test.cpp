@@ -16,6 +16,7 @@
 #include "StandardInputFrom.h"
 #include "TempFolder.h"
 #include "app/scene/Commands.h"
+#include "formats/D2m.h"
 #include "app/cli/ContactSheet.h"
 #include "app/scene/PreviewPicture.h"
 #include "app/cli/RenderCommand.h"
@@ -642,6 +643,67 @@ TEST_F(StoryboardTest, EachMapIsReadOnceWhileKept)
     EXPECT_NE(first, "(no error)");
     EXPECT_EQ(testing::ErrorOf([&] { maps.BackgroundFor({100, 0, 0}); }), first);
     EXPECT_EQ(maps.Loads(), 1);
+}
+
+// Past the bound in bytes the maps used longest ago are dropped, the one in use never, and a map
+// dropped is read again whole when a later line needs it.
+TEST_F(StoryboardTest, MapsPastTheByteBoundAreDroppedAndReadAgain)
+{
+    // What a map shows, to tell a map read again from the one read first.
+    const auto fingerprint = [](const TD2m& map) {
+        uint64_t hash = 1469598103934665603ull;
+        const auto mix = [&](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+        mix(static_cast<uint32_t>(map.Width)), mix(static_cast<uint32_t>(map.Height)), mix(map.PanelImages.size());
+        for (const TD2mPlan& plan : map.Plans) {
+            mix(plan.PixelHeight), mix(plan.PanelImages.size());
+            for (const TD2mCell& cell : plan.Cells) mix(cell.PanelId);
+        }
+        return hash;
+    };
+    SceneMaps probe(sample_->Path(), 8);
+    const std::shared_ptr<const TD2m> country = probe.Load("0900.d2m.zip");
+    const size_t countryBytes = MapBytes(*country), villageBytes = MapBytes(*probe.Load("0100.d2m.zip"));
+    ASSERT_GT(countryBytes, villageBytes);
+    EXPECT_EQ(probe.KeptBytes(), countryBytes + villageBytes);
+
+    // Room beside the map in use for the village, not for the open country.
+    SceneMaps maps(sample_->Path(), 8, villageBytes);
+    const struct Step {
+        const char* map;
+        int64_t loads;
+        size_t keptBytes;  // 0: not checked
+    } steps[] = {
+        {"0900.d2m.zip", 1, countryBytes},
+        {"0100.d2m.zip", 2, villageBytes},  // the country dropped: beside the village it is past the bound
+        {"0120.d2m.zip", 3, 0},             // the village kept beside the woods
+        {"0100.d2m.zip", 3, 0},
+        {"0900.d2m.zip", 4, countryBytes + villageBytes},  // read again; the woods dropped, the village kept
+        {"0100.d2m.zip", 4, 0},
+        {"0120.d2m.zip", 5, 0},
+    };
+    std::shared_ptr<const TD2m> firstCountry;
+    for (const Step& step : steps) {
+        const std::shared_ptr<const TD2m> map = maps.Load(step.map);
+        EXPECT_EQ(maps.Loads(), step.loads) << step.map;
+        if (step.keptBytes != 0) {
+            EXPECT_EQ(maps.KeptBytes(), step.keptBytes) << step.map;
+        }
+        if (std::string(step.map) == "0900.d2m.zip") {
+            EXPECT_EQ(fingerprint(*map), fingerprint(*country));
+            // The map a caller still holds stays whole when the cache lets it go.
+            if (firstCountry) {
+                EXPECT_NE(map, firstCountry);
+                EXPECT_EQ(fingerprint(*firstCountry), fingerprint(*country));
+            }
+            firstCountry = map;
+        }
+    }
+    // A bound of nothing keeps the map in use alone.
+    SceneMaps one(sample_->Path(), 8, 0);
+    one.Load("0100.d2m.zip");
+    one.Load("0120.d2m.zip");
+    one.Load("0100.d2m.zip");
+    EXPECT_EQ(one.Loads(), 3);
 }
 
 }  // namespace
