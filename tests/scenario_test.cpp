@@ -150,6 +150,14 @@ TEST_F(ScenarioTest, CatalogueOnlyForAnExistingGameFolder)
 {
     EXPECT_EQ(Scenario(root_ + "missing/", StringList()).DtxCatalogue(), nullptr);
     EXPECT_EQ(Scenario("", StringList()).DtxCatalogue(), nullptr);
+    // Without a folder the missing archive's message names the cause and the ways to give one.
+    for (const std::string& folder : {std::string(), root_ + "missing/"}) {
+        Scenario none(folder, StringList());
+        const std::string message = ErrorOf([&] { none.GetCharaImage(2, 0); });
+        EXPECT_TRUE(message.starts_with("0421.dtx.zipは存在しないファイルです。No game folder is set: ")) << message;
+        for (const char* way : {"--game-dir", "PELLOMIR_GAME_DIR", "Wine registry"})
+            EXPECT_NE(message.find(way), std::string::npos) << message;
+    }
     MakeFolder("bare");
     Scenario bare(root_ + "bare/", StringList());  // no image folder: an empty catalogue
     ASSERT_NE(bare.DtxCatalogue(), nullptr);
