@@ -695,6 +695,31 @@ TEST_F(EditorTest, CopiedCommandsPasteBackToTheSameSceneByteForByte)
     }
 }
 
+// A map the list leaves out is named with the reason: stored unpacked (the sample's 0130.d2m), or
+// no game folder at all.
+TEST_F(EditorTest, AMapThatIsNotListedSaysWhy)
+{
+    {
+        Editor editor(Game());
+        const QComboBox& maps = editor.List("cbMapList");
+        ASSERT_GT(maps.count(), 0);
+        for (int i = 0; i < maps.count(); ++i) EXPECT_NE(maps.itemText(i), "0130.d2m");
+        Paste(editor, "bg,130,0,0\n");
+        ASSERT_EQ(editor.messages.size(), 1u);
+        EXPECT_NE(editor.messages[0].find("no map numbered 130 is in the map list; Map/0130.d2m is there, but only packed "
+                                          "maps (.d2m.zip) are read"),
+                  std::string::npos)
+            << editor.messages[0];
+    }
+    testing::TempFolder nowhere("pellomir-editor");
+    Editor editor(nowhere.Path() + "missing/");
+    Paste(editor, "bg,100,0,0\n");
+    ASSERT_EQ(editor.messages.size(), 1u);
+    EXPECT_NE(editor.messages[0].find(std::string("no map numbered 100 is in the map list; ") + NoGameFolderAdvice),
+              std::string::npos)
+        << editor.messages[0];
+}
+
 TEST_F(EditorTest, ALineThatIsNoUsableCommandChangesNothingAndIsNamed)
 {
     Editor editor(Game());
