@@ -15,6 +15,7 @@
 
 #include "app/editor/DropDownList.h"
 #include "app/editor/EditorScene.h"
+#include "app/editor/GameFolderNote.h"
 #include "app/editor/MapOverview.h"
 #include "app/editor/OverviewPanel.h"
 #include "app/editor/ImageListPortraitTip.h"
@@ -194,6 +195,7 @@ void TfrmEditor::MakeFeatures()
     workbench_ = workbench.get();
     features_.push_back(std::move(workbench));
     features_.push_back(std::make_unique<ImageListPortraitTip>(scene, *ui_->cbImage));
+    features_.push_back(std::make_unique<GameFolderNote>(scene, scenario_, *ui_->imgMain));
     features_.push_back(std::make_unique<PortraitBrowser>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPortraits},
                                                           guard_, [this]() -> QWidget* { return workbench_->Window(); }));
 }

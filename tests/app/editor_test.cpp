@@ -457,6 +457,27 @@ TEST_F(EditorTest, CopyOfAnEmptyCommandLeavesAnEmptyText)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
 }
 
+// Without a game folder the preview says so, what is missing and how to give one, until it shows
+// a map; with one it says nothing.
+TEST_F(EditorTest, WithoutAGameFolderThePreviewSaysSo)
+{
+    const auto note = [](Editor& editor) { return editor.Window().findChild<QLabel*>(QStringLiteral("lblNoGameFolder")); };
+    {
+        Editor editor(Game());
+        EXPECT_TRUE(note(editor) == nullptr || !note(editor)->isVisible());
+    }
+    testing::TempFolder nowhere("pellomir-editor");
+    Editor editor(nowhere.Path() + "missing/");
+    QLabel* shown = note(editor);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(editor.Get<QWidget>("imgMain").rect().contains(shown->geometry()));
+    for (const char* part : {"no maps and no portraits", "--game-dir", "PELLOMIR_GAME_DIR", "Wine registry"})
+        EXPECT_TRUE(shown->text().contains(QString::fromUtf8(part))) << part << " in " << shown->text().toStdString();
+    // The preview's menu and drag still reach the preview through it.
+    EXPECT_TRUE(shown->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 TEST_F(EditorTest, WithoutAGameFolderEveryLookupFailsWithAMessage)
 {
     testing::TempFolder nowhere("pellomir-editor");
