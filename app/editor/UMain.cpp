@@ -196,8 +196,8 @@ void TfrmEditor::MakeFeatures()
     features_.push_back(std::move(workbench));
     features_.push_back(std::make_unique<ImageListPortraitTip>(scene, *ui_->cbImage));
     features_.push_back(std::make_unique<GameFolderNote>(scene, scenario_, *ui_->imgMain));
-    features_.push_back(std::make_unique<PortraitBrowser>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPortraits},
-                                                          guard_, [this]() -> QWidget* { return workbench_->Window(); }));
+    features_.push_back(
+        std::make_unique<PortraitBrowser>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPortraits}, guard_));
 }
 
 void TfrmEditor::SavePictureAs(const std::string& path) const

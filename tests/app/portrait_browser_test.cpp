@@ -660,9 +660,10 @@ TEST(WindowPlacementTest, TheFirstPlaceCoversTheLeastOfTheWindowsKeptInSight)
         EXPECT_TRUE(c.available.contains(place)) << c.screen;
         for (const QRect& window : c.windows) EXPECT_FALSE(window.intersects(place)) << c.screen;
     }
-    // No room beside the editor: inside the screen, over as little of it as can be, on its right.
+    // No room beside the editor: inside the screen, over as little of it as can be (the least
+    // size), on its right.
     const QRect small(0, 0, 1024, 700);
-    EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {QRect(0, 0, 819, 671)}), QRect(768, 0, 256, 671));
+    EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {QRect(0, 0, 819, 671)}), QRect(768, 0, 256, 224));
     // Nothing to keep in sight: the middle of the screen.
     EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {}), QRect(224, 78, 576, 544));
 }
