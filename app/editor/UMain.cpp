@@ -19,7 +19,6 @@
 #include "app/editor/MapOverview.h"
 #include "app/editor/OverviewPanel.h"
 #include "app/editor/ImageListPortraitTip.h"
-#include "app/editor/ImageListThumbnails.h"
 #include "app/editor/PasteAction.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/WindowPlacement.h"
@@ -188,7 +187,6 @@ void TfrmEditor::MakeFeatures()
                                              undo->UndoAction(), undo->RedoAction()}));
     features_.push_back(std::move(pictures));
     features_.push_back(std::move(undo));
-    features_.push_back(std::make_unique<ImageListThumbnails>(scene, *ui_->cbImage));
     auto workbench = std::make_unique<ScriptWorkbench>(
         scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_,
         ScriptWorkbench::CheckerFor(scenario_, scene.Maps()));

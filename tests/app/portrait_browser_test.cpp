@@ -601,6 +601,42 @@ TEST_F(PortraitBrowserTest, AssistiveTechnologyReadsTheGridAndItsChosenCell)
     }
 }
 
+// The filter box shows 12 full-width characters whole, even in the narrowest browser; typing
+// there never resizes the window; every cell's caption is whole in its tooltip.
+TEST_F(PortraitBrowserTest, TheFilterBoxHoldsTwelveFullWidthCharactersAndTypingNeverResizes)
+{
+    Editor editor(Game());
+    editor.Choose("cbChara", kNpc);
+    PortraitWindow& browser = editor.OpenBrowser();
+    QLineEdit& filter = browser.FilterBox();
+    ASSERT_TRUE(filter.isVisible());
+    // The narrowest the window can be: the least size it is placed at beside the editor.
+    browser.resize(browser.minimumSizeHint().boundedTo(QSize(180, 200)).expandedTo(browser.minimumSize()));
+    QTest::qWait(50);
+    EXPECT_LE(browser.width(), 180);
+    const QSize before = browser.size();
+    filter.setFocus();
+    filter.clear();
+    const int start = filter.cursorRect().left();
+    const QString twelve(12, QChar(0xFF10));  // full-width digit zero
+    QTest::keyClicks(&filter, twelve);
+    QTest::qWait(50);
+    // Not scrolled: the first character is where the empty box's cursor was.
+    filter.setCursorPosition(static_cast<int>(twelve.size()));
+    EXPECT_EQ(filter.cursorRect().left() - filter.fontMetrics().horizontalAdvance(twelve), start)
+        << "the box scrolled: " << filter.width() << " pixels wide";
+    QTest::keyClicks(&filter, QStringLiteral("ｍｕｃｈ　ｌｏｎｇｅｒ　ｔｈａｎ　ｔｈｅ　ｂｏｘ"));
+    QTest::qWait(50);
+    EXPECT_EQ(browser.size(), before);
+    filter.clear();
+    QTest::qWait(50);
+    EXPECT_EQ(browser.size(), before);
+
+    QAbstractItemModel& cells = *browser.Grid().model();
+    for (int row = 0; row < cells.rowCount(); ++row)
+        ASSERT_EQ(cells.index(row, 0).data(Qt::ToolTipRole), cells.index(row, 0).data(Qt::DisplayRole)) << row;
+}
+
 TEST_F(PortraitBrowserTest, TheOpenImageListShowsThePortraitUnderThePointerAtItsOwnSize)
 {
     Editor editor(Game());
