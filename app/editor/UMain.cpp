@@ -121,7 +121,10 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     // Enter clicks the button that has the focus, so a person who reached it with Tab need not
     // reach for the mouse or the space bar (Qt does so only in dialogs unless told).
     for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
-    for (QComboBox* list : {ui_->cbChara, ui_->cbImage, ui_->cbMapList}) ChooseOnSelection(*list);
+    for (QComboBox* list : {ui_->cbChara, ui_->cbImage, ui_->cbMapList}) {
+        ChooseOnSelection(*list);
+        ShowItemsWhole(*list);
+    }
     connect(ui_->edCharaName, &QLineEdit::textEdited, this, [this] { KeepFirstInsertedLine(*ui_->edCharaName); });
     // No length limit: Qt's default of 32767 characters would cut a long name, and a long
     // dialogue command with what Copy puts on the clipboard.

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -713,6 +714,31 @@ TEST_F(EditorTest, CopiedCommandsPasteBackToTheSameSceneByteForByte)
         EXPECT_EQ(target.List("cbMapList").currentText(), scene.map);
         EXPECT_EQ(target.List("cbImage").currentIndex(), scene.image);
         EXPECT_EQ(target.Get<QPlainTextEdit>("txtCharaText").toPlainText(), scene.text);
+    }
+}
+
+// Each open drop-down list shows the rows it has room for whole, at the window's 12-pixel rows:
+// the map list, the characters ("16.NPC" last) and the NPC entry's long image list.
+TEST_F(EditorTest, OpenListsShowEveryItemWhole)
+{
+    Editor editor(Game());
+    editor.Choose("cbChara", 8);
+    for (const char* name : {"cbChara", "cbMapList", "cbImage"}) {
+        QComboBox& list = editor.List(name);
+        ASSERT_GT(list.count(), 0) << name;
+        list.showPopup();
+        QAbstractItemView& view = *list.view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window())) << name;
+        QTest::qWait(100);
+        view.scrollToTop();
+        const int rows = std::min(list.count(), list.maxVisibleItems());
+        const QRect last = view.visualRect(view.model()->index(rows - 1, 0));
+        EXPECT_EQ(last.height(), 12) << name;
+        EXPECT_LE(last.bottom(), view.viewport()->rect().bottom())
+            << name << ": row " << rows - 1 << " ends at " << last.bottom() << ", the list at "
+            << view.viewport()->rect().bottom();
+        EXPECT_TRUE(view.window()->screen()->availableGeometry().contains(view.window()->geometry())) << name;
+        list.hidePopup();
     }
 }
 
