@@ -92,7 +92,7 @@ TEST(GameFileDialogTest, ListsTheDataFileWhateverItsCase)
         dialog.setDirectory(QString::fromStdString(folder.Path()));
         auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_NE(view, nullptr);
-        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000));
         QTest::qWait(200);  // the listing arrives from a thread of its own
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
