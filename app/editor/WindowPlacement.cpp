@@ -185,6 +185,9 @@ void PlaceNewWindow(QWidget& window, const QWidget& editor, QSize wanted, QSize 
     QMargins frame = FrameMarginsOf(window);
     if (frame.isNull()) frame = FrameMarginsOf(editor);
     const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
+    // Never smaller than its layout allows.
+    least = least.expandedTo(window.minimumSizeHint()).expandedTo(window.minimumSize());
+    wanted = wanted.expandedTo(least);
     std::vector<QRect> others{editor.frameGeometry()};
     for (const QWidget* top : QApplication::topLevelWidgets()) {
         if (top == &window || top == &editor || !top->isVisible()) continue;

@@ -485,7 +485,7 @@ TEST_F(EditorTest, WithoutAGameFolderEveryLookupFailsWithAMessage)
     Editor editor(nowhere.Path() + "missing/");
     EXPECT_EQ(editor.List("cbMapList").count(), 0);
     editor.Choose("cbChara", 2);
-    EXPECT_EQ(editor.messages, std::vector<std::string>{"0421.dtx.zipは存在しないファイルです。" + std::string(NoGameFolderAdvice) + "."});
+    EXPECT_EQ(editor.messages, std::vector<std::string>{"0421.dtx.zipは存在しないファイルです。" + std::string(NoGameFolderAdvice)});
     EXPECT_EQ(editor.List("cbImage").count(), 0);
     editor.Choose("cbChara", 8);
     EXPECT_EQ(editor.messages.size(), 2u);

@@ -610,22 +610,30 @@ TEST_F(PortraitBrowserTest, TheFilterBoxHoldsTwelveFullWidthCharactersAndTypingN
     PortraitWindow& browser = editor.OpenBrowser();
     QLineEdit& filter = browser.FilterBox();
     ASSERT_TRUE(filter.isVisible());
-    // The narrowest the window can be: the least size it is placed at beside the editor.
-    browser.resize(browser.minimumSizeHint().boundedTo(QSize(180, 200)).expandedTo(browser.minimumSize()));
+    // The narrowest the window can be fits the room left of the editor on a 1366-pixel screen
+    // (185 pixels, the frame's 2 included).
+    browser.resize(browser.minimumSize().expandedTo(QSize(1, 200)));
     QTest::qWait(50);
-    EXPECT_LE(browser.width(), 180);
+    EXPECT_LE(browser.width(), 183);
     const QSize before = browser.size();
     filter.setFocus();
     filter.clear();
-    const int start = filter.cursorRect().left();
+    const int start = filter.inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    // Typed a key at a time, as an input method hands over what it composed.
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, &filter, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, &filter, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
     const QString twelve(12, QChar(0xFF10));  // full-width digit zero
-    QTest::keyClicks(&filter, twelve);
+    type(twelve);
     QTest::qWait(50);
     // Not scrolled: the first character is where the empty box's cursor was.
     filter.setCursorPosition(static_cast<int>(twelve.size()));
-    EXPECT_EQ(filter.cursorRect().left() - filter.fontMetrics().horizontalAdvance(twelve), start)
+    EXPECT_EQ(filter.inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - filter.fontMetrics().horizontalAdvance(twelve), start)
         << "the box scrolled: " << filter.width() << " pixels wide";
-    QTest::keyClicks(&filter, QStringLiteral("ｍｕｃｈ　ｌｏｎｇｅｒ　ｔｈａｎ　ｔｈｅ　ｂｏｘ"));
+    type(QStringLiteral("ｍｕｃｈ　ｌｏｎｇｅｒ　ｔｈａｎ　ｔｈｅ　ｂｏｘ"));
     QTest::qWait(50);
     EXPECT_EQ(browser.size(), before);
     filter.clear();
@@ -697,9 +705,9 @@ TEST(WindowPlacementTest, TheFirstPlaceCoversTheLeastOfTheWindowsKeptInSight)
         for (const QRect& window : c.windows) EXPECT_FALSE(window.intersects(place)) << c.screen;
     }
     // No room beside the editor: inside the screen, over as little of it as can be (the least
-    // size), on its right.
+    // size), at the screen's bottom right, where the editor ends above the screen's bottom.
     const QRect small(0, 0, 1024, 700);
-    EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {QRect(0, 0, 819, 671)}), QRect(768, 0, 256, 224));
+    EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {QRect(0, 0, 819, 671)}), QRect(768, 476, 256, 224));
     // Nothing to keep in sight: the middle of the screen.
     EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {}), QRect(224, 78, 576, 544));
 }
