@@ -46,7 +46,7 @@ constexpr int kMargin = 4;
 constexpr int kLeastPictureWidth = 72;
 
 // Around the window's controls: little, so that the window is narrow where it must be.
-constexpr int kWindowMargin = 4;
+constexpr int kWindowMargin = 2;
 // Full-width characters the filter box shows whole (an NPC's name, or its id and name).
 constexpr int kFilterCharacters = 12;
 
@@ -58,7 +58,7 @@ int FilterBoxWidth(const QLineEdit& box)
     const int frame = 2 * box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box);
     const int clearButton = box.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &box) + 6;
     const QMargins margins = box.textMargins();
-    return text + frame + clearButton + margins.left() + margins.right() + 2 * 2 + 2;
+    return text + frame + clearButton + margins.left() + margins.right() + 2 * 2 + 6;
 }
 
 QSize CellSize(int height, const QFontMetrics& metrics)

@@ -309,6 +309,7 @@ TEST_F(PortraitBrowserTest, EnterAndADoubleClickBringTheEditorToTheFront)
          [&] {
              // A double-click as a window system delivers it: a click, then the second press.
              QListView& grid = browser.Grid();
+             grid.scrollTo(Cell(browser, 4));  // a small screen leaves the browser small
              const QPoint at = grid.visualRect(Cell(browser, 4)).center();
              QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
              QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
