@@ -36,7 +36,6 @@
 #include "SampleGameFolder.h"
 #include "SampleScript.h"
 #include "app/cli/CheckCommand.h"
-#include "app/editor/ImageListThumbnails.h"
 #include "app/editor/ScriptWindow.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/UMain.h"
@@ -126,7 +125,6 @@ double NpcListShowFrames(const std::string& game)
 {
     std::vector<double> shows;
     int items = 0;
-    int madeBeforeShown = 0;
     for (int round = 0; round < 7; ++round) {
         Scenario scenario(game, BuiltinNpcDefs());
         const std::unique_ptr<TfrmEditor> editor = OpenEditor(scenario, game);
@@ -134,9 +132,6 @@ double NpcListShowFrames(const std::string& game)
         auto* images = editor->findChild<QComboBox*>(QStringLiteral("cbImage"));
         characters->setCurrentIndex(characters->findText(QStringLiteral("16.NPC")));
         items = images->count();
-        madeBeforeShown = 0;
-        for (int i = 0; i < items; ++i)
-            madeBeforeShown += !images->itemData(i, ImageListThumbnails::ThumbnailRole).isNull();
         QAbstractItemView& view = *images->view();
         const auto started = Clock::now();
         images->showPopup();
@@ -145,8 +140,7 @@ double NpcListShowFrames(const std::string& game)
         shows.push_back(MillisecondsSince(started));
         images->hidePopup();
     }
-    std::printf("the NPC entry's image list: %d items, %d thumbnails made before it was shown\n", items,
-                madeBeforeShown);
+    std::printf("the NPC entry's image list: %d items\n", items);
     return Median(shows) / kFrameMilliseconds;
 }
 

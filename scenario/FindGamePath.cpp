@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/Directory.h"
 #include "platform/Format.h"
 #include "platform/Path.h"
 #include "platform/Utf16.h"
@@ -157,6 +158,10 @@ GameFolderTrace TraceGamePath(const std::string& prefixFolder)
     }
     const std::string prefix = prefixFolder.back() == '/' ? prefixFolder : prefixFolder + "/";
     trace.steps.push_back("Wine prefix: " + prefix);
+    if (!DirectoryExists(prefix)) {
+        trace.failure = Format("there is no Wine prefix %s: no such folder", prefix.c_str());
+        return trace;
+    }
     const std::string file = prefix + "system.reg";
     if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         ::close(fd);
@@ -181,7 +186,14 @@ GameFolderTrace TraceGamePath(const std::string& prefixFolder)
     const bool win64 = keys.Architecture() == WineRegistry::Arch::Win64;
     const std::optional<WineRegistry::KeyId> software = registry->Software();
     if (!software) {
-        trace.failure = Format("%s has no key Software", file.c_str());
+        // A 64-bit prefix shows a 32-bit program Software\Wow6432Node as SOFTWARE; without that
+        // branch, and with no game key under Software either, the key is simply not there.
+        if (win64 && keys.Find("Software"))
+            trace.failure = Format("in the Wine prefix %s (a 64-bit prefix without Software\\Wow6432Node), there is no key "
+                                   "HKEY_LOCAL_MACHINE%s, neither under Software\\Wow6432Node nor under Software",
+                                   prefix.c_str(), GameKey);
+        else
+            trace.failure = Format("%s has no key Software", file.c_str());
         return trace;
     }
     const bool wow64Branch = software == keys.Find("Software\\Wow6432Node");
@@ -239,6 +251,7 @@ GameFolderSearch SearchGameFolder()
         if (!result.steps.empty()) result.steps.front() += " (" + source + ")";
         search.steps.insert(search.steps.end(), result.steps.begin(), result.steps.end());
         if (search.prefix.empty() || !result.folder.empty()) search.prefix = prefix;
+        search.searched.push_back(prefix + " (" + source + ")");
         return result;
     };
     if (const char* variable = std::getenv("WINEPREFIX"); variable != nullptr && *variable != '\0') {
@@ -270,7 +283,10 @@ GameFolderSearch SearchGameFolder()
         }
         return false;
     });
-    if (search.folder.empty() && searched > 1)
+    if (search.folder.empty() && searched == 0)
+        search.failure = "there is no Wine prefix: none in " + home + ".wine/, in a Steam library's steamapps/compatdata/, in "
+                       + home + "Games/ (Lutris) or in Bottles' folder";
+    else if (search.folder.empty() && searched > 1)
         search.failure = Format("none of the %zu Wine prefixes searched names an existing game folder; the nearest: %s",
                                 searched, search.failure.c_str());
     else if (!search.folder.empty())

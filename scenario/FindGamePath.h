@@ -13,6 +13,11 @@
 
 namespace pellomir {
 
+// What a person is told wherever the lack of a game folder is the cause: the ways to give one.
+inline constexpr const char* NoGameFolderAdvice =
+    "No game folder is set: give one with --game-dir DIR, with PELLOMIR_GAME_DIR=DIR, or through the Wine registry "
+    "(pellomir find-game --verbose tells where it looks)";
+
 // The game's key, as a full path from HKEY_LOCAL_MACHINE.
 inline constexpr const char* GameKey = "\\SOFTWARE\\Zephtor\\Orlavane";
 
@@ -82,6 +87,7 @@ struct GameFolderSearch {
     std::string failure;             // when none named a folder: the one prefix's failure, else the nearest miss
     std::string folder;              // the game folder ending in '/', when found
     std::string prefix;              // the prefix it was found in, else the first one searched
+    std::vector<std::string> searched;  // each prefix read, for a person: "/home/u/.wine/ (~/.wine)"
 };
 GameFolderSearch SearchGameFolder();
 

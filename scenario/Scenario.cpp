@@ -2,9 +2,12 @@
 
 #include "platform/Cp932.h"
 #include "platform/Directory.h"
+#include "platform/Error.h"
+#include "platform/Format.h"
 #include "platform/StrToInt.h"
 #include "platform/Text.h"
 #include "scenario/Characters.h"
+#include "scenario/FindGamePath.h"
 #include "scenario/NpcDefs.h"
 
 namespace pellomir {
@@ -23,7 +26,8 @@ Scenario::Scenario(std::string gamePath, StringList npcDefs)
 
 const TDtx& Scenario::GetDtx(const std::string& name)
 {
-    if (!DtxCatalogue_) RaiseDtxNotListed(name);
+    // Without a game folder every archive is missing; the message says why, not only what.
+    if (!DtxCatalogue_) throw Error(Format(messages::DtxNotListed, name.c_str()) + "。" + NoGameFolderAdvice);
     return DtxCatalogue_->GetDtx(name);
 }
 

@@ -82,18 +82,31 @@ std::vector<std::string> SteamLibraries(const std::string& home, std::vector<std
                         + (list.fault.empty() ? read : list.fault + "; read before that: " + read));
         for (const std::string& folder : list.folders) add(folder);
     }
+    if (installationsSeen.empty())
+        notes.push_back("Steam: no installation, no library (none of " + Listed({installations[0], installations[1], installations[2]})
+                        + " is there)");
     return libraries;
 }
 
 bool VisitEach(const std::string& parent, const std::string& below, const std::string& source,
-               const std::function<bool(const WinePrefixPlace&)>& visit)
+               std::vector<std::string>& notes, const std::function<bool(const WinePrefixPlace&)>& visit)
 {
+    if (!DirectoryExists(parent)) {
+        notes.push_back(source + ": no prefix, there is no folder " + parent);
+        return false;
+    }
     for (const std::string& name : Subfolders(parent))
         if (visit({parent + name + "/" + below, source})) return true;
     return false;
 }
 
 }  // namespace
+
+std::vector<std::string> SteamLibraryFolders(const std::string& home)
+{
+    std::vector<std::string> notes;
+    return SteamLibraries(home, notes);
+}
 
 void VisitWinePrefixes(const std::string& home, std::vector<std::string>& notes,
                        const std::function<bool(const WinePrefixPlace&)>& visit)
@@ -105,7 +118,12 @@ void VisitWinePrefixes(const std::string& home, std::vector<std::string>& notes,
         if (!real.empty() && !visited.insert(real).second) return false;
         return visit(place);
     };
-    if (once({home + ".wine/", "~/.wine"})) return;
+    // A prefix that is not there is no prefix searched; saying where it was looked for is enough.
+    if (!DirectoryExists(home + ".wine/")) {
+        notes.push_back("~/.wine: no prefix, there is no folder " + home + ".wine/");
+    } else if (once({home + ".wine/", "~/.wine"})) {
+        return;
+    }
     for (const std::string& library : SteamLibraries(home, notes)) {
         const std::string compatdata = library + "steamapps/compatdata/";
         std::vector<std::string> apps = Subfolders(compatdata);
@@ -116,9 +134,9 @@ void VisitWinePrefixes(const std::string& home, std::vector<std::string>& notes,
             if (once({prefix, "Steam library " + library + ", app " + app})) return;
         }
     }
-    if (VisitEach(home + "Games/", "", "Lutris", once)) return;
-    if (VisitEach(home + ".local/share/bottles/bottles/", "", "Bottles", once)) return;
-    VisitEach(home + ".var/app/com.usebottles.bottles/data/bottles/bottles/", "", "Bottles, Flatpak", once);
+    if (VisitEach(home + "Games/", "", "Lutris", notes, once)) return;
+    if (VisitEach(home + ".local/share/bottles/bottles/", "", "Bottles", notes, once)) return;
+    VisitEach(home + ".var/app/com.usebottles.bottles/data/bottles/bottles/", "", "Bottles, Flatpak", notes, once);
 }
 
 }  // namespace pellomir

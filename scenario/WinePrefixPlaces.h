@@ -23,9 +23,13 @@ struct WinePrefixPlace {
     std::string source;  // for a person: "~/.wine", "Steam library /mnt/games/, app 1234", "Lutris", ...
 };
 
-// Calls `visit` with each prefix in turn until it returns true. What the Steam library lists
-// gave (the libraries, or why a list could not be read) goes to `notes` when the visit reaches
-// it, so notes and what `visit` adds to the same vector stay in order. `home` ends in '/'.
+// The Steam libraries of every Steam installation in `home` (ending in '/'), each once, in the
+// order the prefixes are searched; each ends in '/'.
+std::vector<std::string> SteamLibraryFolders(const std::string& home);
+
+// Calls `visit` with each prefix that exists in turn until it returns true. What the Steam library lists
+// gave (the libraries, or why a list could not be read, or that there is no Steam) and the places
+// that hold no prefix at all go to `notes` when the visit reaches them, so notes and what `visit` adds to the same vector stay in order. `home` ends in '/'.
 void VisitWinePrefixes(const std::string& home, std::vector<std::string>& notes,
                        const std::function<bool(const WinePrefixPlace&)>& visit);
 

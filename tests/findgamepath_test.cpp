@@ -14,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "scenario/FindGamePath.h"
+#include "scenario/WinePrefixPlaces.h"
 
 #include "ScopedEnv.h"
 #include "TempFolder.h"
@@ -331,6 +332,10 @@ TEST(TraceGamePath, NamesTheStepThatFailed)
         {"no system.reg", std::nullopt, "c", "the Wine prefix PREFIX has no system.reg", ""},
         {"not a registry", "REGEDIT4\n[Software]\n", "c", "PREFIXsystem.reg holds no keys: it is not a Wine registry file", ""},
         {"no Software", header + "[System\\\\Setup] 0\n", "c", "PREFIXsystem.reg has no key Software", ""},
+        // A 64-bit prefix with no Wow6432Node branch at all still has Software: the key is missing.
+        {"64-bit without Wow6432Node", "WINE REGISTRY Version 2\n#arch=win64\n[Software\\\\Other] 0\n", "c",
+         "in the Wine prefix PREFIX (a 64-bit prefix without Software\\Wow6432Node), there is no key "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephtor\\Orlavane, neither under Software\\Wow6432Node nor under Software", ""},
         {"no game key", header + "[Software\\\\Zephtor] 0\n", "c",
          where + "there is no key HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephtor\\Orlavane", ""},
         {"a key without subkeys", header + "[Software\\\\Zephtor\\\\Orlavane] 0\n", "c",
@@ -364,6 +369,7 @@ TEST(TraceGamePath, NamesTheStepThatFailed)
         EXPECT_EQ(trace.folder, FindGamePath(*OpenWineRegistry(prefix), nullptr)) << c.name;
     }
     EXPECT_EQ(TraceGamePath("").failure, "there is no Wine prefix: $WINEPREFIX is not set and there is no home folder");
+    EXPECT_EQ(TraceGamePath(root + "nowhere").failure, "there is no Wine prefix " + root + "nowhere/: no such folder");
 }
 
 // Every step of a search that succeeds is told, from the prefix to the Linux folder.
@@ -465,6 +471,8 @@ TEST(SearchGameFolder, ReadsEveryPrefixAPlayerHasInOrder)
     }));
     EXPECT_EQ(search.failure, "");
     EXPECT_EQ(FindGamePath(*OpenWineRegistry(), nullptr), inSteam);
+    // The first library is where a file dialog looking for the game starts.
+    EXPECT_EQ(SteamLibraryFolders(home), (std::vector<std::string>{home + ".steam/steam/", library2}));
 
     // A damaged list keeps the libraries it named before the fault: here none but Steam's own.
     std::ofstream(listFile, std::ios::trunc) << list.substr(0, list.find(library2) + 3);
@@ -490,19 +498,35 @@ TEST(SearchGameFolder, ReadsEveryPrefixAPlayerHasInOrder)
         EXPECT_EQ(search.failure, "in the Wine prefix " + home + ".wine/ (a 64-bit prefix" + noKeyIn);
     }
 
-    // None left: the failure counts the prefixes and names the one that came nearest.
+    // None left: the failure counts the prefixes read (a ~/.wine that is not there is none of
+    // them, only a place looked at) and names the one that came nearest.
     fs::remove_all(home + ".var");
     fs::remove_all(home + ".wine");
     search = SearchGameFolder();
     EXPECT_EQ(search.folder, "");
-    EXPECT_EQ(search.failure, "none of the 3 Wine prefixes searched names an existing game folder; the nearest: in the Wine "
+    EXPECT_EQ(search.failure, "none of the 2 Wine prefixes searched names an existing game folder; the nearest: in the Wine "
                               "prefix " + home + ".steam/steam/steamapps/compatdata/100/pfx/ (a 64-bit prefix" + noKeyIn);
+    EXPECT_EQ(search.searched, (std::vector<std::string>{
+        home + ".steam/steam/steamapps/compatdata/20/pfx/ (Steam library " + home + ".steam/steam/, app 20)",
+        home + ".steam/steam/steamapps/compatdata/100/pfx/ (Steam library " + home + ".steam/steam/, app 100)"}));
+    EXPECT_EQ(search.steps.front(), "~/.wine: no prefix, there is no folder " + home + ".wine/");
     EXPECT_EQ(FindGamePath(*OpenWineRegistry(), nullptr), "");
 
-    // A home with none of them: the one prefix searched, as before.
+    // A home with none of them: no prefix searched, every place looked at told, Steam's absence too.
     fs::remove_all(home + ".local");
     fs::remove_all(home + ".steam");
-    EXPECT_EQ(SearchGameFolder().failure, "the Wine prefix " + home + ".wine/ has no system.reg");
+    search = SearchGameFolder();
+    EXPECT_EQ(search.failure, "there is no Wine prefix: none in " + home + ".wine/, in a Steam library's "
+                              "steamapps/compatdata/, in " + home + "Games/ (Lutris) or in Bottles' folder");
+    EXPECT_TRUE(search.searched.empty());
+    EXPECT_EQ(search.steps, (std::vector<std::string>{
+        "~/.wine: no prefix, there is no folder " + home + ".wine/",
+        "Steam: no installation, no library (none of " + home + ".steam/steam/, " + home + ".local/share/Steam/, " + home
+            + ".var/app/com.valvesoftware.Steam/.local/share/Steam/ is there)",
+        "Lutris: no prefix, there is no folder " + home + "Games/",
+        "Bottles: no prefix, there is no folder " + home + ".local/share/bottles/bottles/",
+        "Bottles, Flatpak: no prefix, there is no folder " + home + ".var/app/com.usebottles.bottles/data/bottles/bottles/"}));
+    EXPECT_EQ(SteamLibraryFolders(home), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "scenario/Characters.h"
 #include "scenario/NpcDefs.h"
+#include "scenario/FindGamePath.h"
 #include "scenario/Scenario.h"
 
 namespace pellomir {
@@ -106,10 +107,11 @@ TEST_F(ScenarioTest, WhatTouchesTheCatalogue)
     ASSERT_EQ(scenario.DtxCatalogue(), nullptr);
     for (int32_t type : {4, 5, 6, 11, 15, 17, -1}) EXPECT_EQ(scenario.GetCharaImage(type, 0), nullptr) << type;
     for (int32_t id : {12, 7, 15, 16, 2}) EXPECT_EQ(scenario.GetCharaImage(16, id), nullptr) << id;
-    // The archive is asked for before the image number is tested.
-    EXPECT_EQ(ErrorOf([&] { scenario.GetCharaImage(16, 13); }), "1134.dtx.zipは存在しないファイルです");
-    EXPECT_EQ(ErrorOf([&] { scenario.GetCharaImage(16, 14); }), "1134.dtx.zipは存在しないファイルです");
-    EXPECT_EQ(ErrorOf([&] { scenario.GetCharaImage(2, 99); }), "0421.dtx.zipは存在しないファイルです");
+    // The archive is asked for before the image number is tested; the message names the cause.
+    const std::string noFolder = std::string("は存在しないファイルです。") + NoGameFolderAdvice;
+    EXPECT_EQ(ErrorOf([&] { scenario.GetCharaImage(16, 13); }), "1134.dtx.zip" + noFolder);
+    EXPECT_EQ(ErrorOf([&] { scenario.GetCharaImage(16, 14); }), "1134.dtx.zip" + noFolder);
+    EXPECT_EQ(ErrorOf([&] { scenario.GetCharaImage(2, 99); }), "0421.dtx.zip" + noFolder);
 }
 
 TEST_F(ScenarioTest, OutOfRangeImageStillLoadsTheArchive)
@@ -150,6 +152,14 @@ TEST_F(ScenarioTest, CatalogueOnlyForAnExistingGameFolder)
 {
     EXPECT_EQ(Scenario(root_ + "missing/", StringList()).DtxCatalogue(), nullptr);
     EXPECT_EQ(Scenario("", StringList()).DtxCatalogue(), nullptr);
+    // Without a folder the missing archive's message names the cause and the ways to give one.
+    for (const std::string& folder : {std::string(), root_ + "missing/"}) {
+        Scenario none(folder, StringList());
+        const std::string message = ErrorOf([&] { none.GetCharaImage(2, 0); });
+        EXPECT_TRUE(message.starts_with("0421.dtx.zipは存在しないファイルです。No game folder is set: ")) << message;
+        for (const char* way : {"--game-dir", "PELLOMIR_GAME_DIR", "Wine registry"})
+            EXPECT_NE(message.find(way), std::string::npos) << message;
+    }
     MakeFolder("bare");
     Scenario bare(root_ + "bare/", StringList());  // no image folder: an empty catalogue
     ASSERT_NE(bare.DtxCatalogue(), nullptr);
@@ -210,7 +220,7 @@ TEST_F(ScenarioTest, NpcPickerItemsWithoutCatalogue)
 {
     Scenario scenario("", Table({"9=abc,0,Q", "1=1134,0,A"}));
     EXPECT_EQ(scenario.NpcItem(0).image, nullptr);
-    EXPECT_EQ(ErrorOf([&] { scenario.NpcItem(1); }), "1134.dtx.zipは存在しないファイルです");
+    EXPECT_EQ(ErrorOf([&] { scenario.NpcItem(1); }), std::string("1134.dtx.zipは存在しないファイルです。") + NoGameFolderAdvice);
 }
 
 }  // namespace

@@ -179,9 +179,12 @@ int RunEditorWindow(const WindowOptions& options)
     const std::optional<std::string> problem = given ? GameDirProblem(*given) : std::nullopt;
     if (problem) ShowErrorBox(nullptr, QString::fromStdString(WithFullStop(*problem)));
     const std::string gameDir = given && !problem ? GameDirArgument(QString::fromStdString(given->folder)) : "";
+    // Asked twice when the registry names no folder: the first question comes after a message that
+    // says why, the second opens where the first answer was found.
+    GameFileQuestions questions;
     const TfrmEditor::GamePathSearch findGamePath = [&]() -> std::string {
         if (given) return gameDir;
-        GameFileDialog dialog;
+        GameFileDialog dialog(&questions);
         return FindGamePath(*OpenWineRegistry(), &dialog);
     };
 

@@ -482,7 +482,8 @@ EditorScene::PreparedBackground EditorScene::PrepareBackground(const std::string
     PreparedBackground prepared;
     for (size_t i = 0; i < names.size() && prepared.index < 0; ++i)
         if (IsMapNumbered(names[i], args.mapNumber)) prepared.index = static_cast<int>(i);
-    if (prepared.index < 0) throw Error(Format("no map numbered %d is in the map list", args.mapNumber));
+    if (prepared.index < 0)
+        throw Error(Format("no map numbered %d is in the map list", args.mapNumber) + UnlistedMapReason(maps_->GameDir(), args.mapNumber));
     const std::shared_ptr<const TD2m> map = maps_->Load(names[static_cast<size_t>(prepared.index)]);
     if (const std::string outside = ViewOutsideMap(*map, args.viewX, args.viewY); !outside.empty())
         throw Error(outside);

@@ -14,18 +14,18 @@ namespace pellomir {
 
 namespace {
 
-// The least size the browser takes when the screen has no room for more: a row of cells at the
-// default height below its size slider, or a column of them.
-constexpr QSize kLeastSize(240, 200);
+// The least size the browser takes when the screen has no room for more: a column of cells at
+// the default height below its filter box, narrow enough for the room left of the editor on a
+// 1366-pixel screen.
+constexpr QSize kLeastSize(180, 200);
 // What it takes where the screen has room: four columns and three rows at the default height.
 constexpr QSize kWantedSize(560, 520);
 
 }  // namespace
 
 PortraitBrowser::PortraitBrowser(EditorScene& scene, QWidget& editorWindow,
-                                 const std::vector<QPushButton*>& openButtons, const SlotGuard& guard,
-                                 ScriptWindowOf scriptWindow)
-    : scene_(scene), editorWindow_(editorWindow), guard_(guard), scriptWindow_(std::move(scriptWindow))
+                                 const std::vector<QPushButton*>& openButtons, const SlotGuard& guard)
+    : scene_(scene), editorWindow_(editorWindow), guard_(guard)
 {
     const auto open = [this] { guard_([this] { Open(); }); };
     for (QPushButton* button : openButtons) connect(button, &QPushButton::clicked, this, open);
@@ -71,19 +71,7 @@ PortraitWindow& PortraitBrowser::MakeWindow()
 
 void PortraitBrowser::Place(PortraitWindow& window) const
 {
-    const QScreen* screen = editorWindow_.screen() ? editorWindow_.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QMargins frame = FrameMarginsOf(window);
-    if (frame.isNull()) frame = FrameMarginsOf(editorWindow_);
-    const QRect editor = editorWindow_.frameGeometry();
-    const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
-    std::vector<QRect> keepInSight{editor};
-    if (QWidget* script = scriptWindow_ ? scriptWindow_() : nullptr; script && script->isVisible())
-        keepInSight.push_back(script->frameGeometry());
-    const QRect place =
-        PlaceLeastCovering(kWantedSize + margins, kLeastSize + margins, screen->availableGeometry(), keepInSight);
-    window.resize(place.size() - margins);
-    window.move(place.topLeft());
+    PlaceNewWindow(window, editorWindow_, kWantedSize, kLeastSize);
 }
 
 }  // namespace pellomir

@@ -21,11 +21,8 @@ class SlotGuard;
 
 class PortraitBrowser final : public QObject {
 public:
-    // The script window, when there is one, else null: the browser's first place avoids it too.
-    using ScriptWindowOf = std::function<QWidget*()>;
-
     PortraitBrowser(EditorScene& scene, QWidget& editorWindow, const std::vector<QPushButton*>& openButtons,
-                    const SlotGuard& guard, ScriptWindowOf scriptWindow);
+                    const SlotGuard& guard);
     ~PortraitBrowser() override;
 
     // Shows the browser's window and brings it to the front.
@@ -40,7 +37,6 @@ private:
     EditorScene& scene_;
     QWidget& editorWindow_;
     const SlotGuard& guard_;
-    ScriptWindowOf scriptWindow_;
     std::unique_ptr<PortraitWindow> window_;
 };
 

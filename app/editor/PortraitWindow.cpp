@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +44,22 @@ const QString kHeightKey = QStringLiteral("PortraitBrowser/height");
 constexpr int kMargin = 4;
 // Cells are at least this wide, so that an item's text has room at the smallest height.
 constexpr int kLeastPictureWidth = 72;
+
+// Around the window's controls: little, so that the window is narrow where it must be.
+constexpr int kWindowMargin = 2;
+// Full-width characters the filter box shows whole (an NPC's name, or its id and name).
+constexpr int kFilterCharacters = 12;
+
+// The filter box's width for kFilterCharacters full-width characters beside its clear button: the
+// text, the margins Qt's line edit keeps inside its frame, the frame, and the button.
+int FilterBoxWidth(const QLineEdit& box)
+{
+    const int text = box.fontMetrics().horizontalAdvance(QString(kFilterCharacters, QChar(0xFF2D)));
+    const int frame = 2 * box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box);
+    const int clearButton = box.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &box) + 6;
+    const QMargins margins = box.textMargins();
+    return text + frame + clearButton + margins.left() + margins.right() + 2 * 2 + 6;
+}
 
 QSize CellSize(int height, const QFontMetrics& metrics)
 {
@@ -169,8 +186,9 @@ public:
             }
         }
 
-        const QRect textBox(option.rect.left() + kMargin, box.bottom() + 1 + kMargin,
-                            option.rect.width() - 2 * kMargin, option.fontMetrics.height());
+        // The caption may take the cell's whole width: only what the cell cannot hold is cut.
+        const QRect textBox(option.rect.left() + 1, box.bottom() + 1 + kMargin, option.rect.width() - 2,
+                            option.fontMetrics.height());
         const QString text = option.fontMetrics.elidedText(cell.text, Qt::ElideRight, textBox.width());
         if (selected) {
             QRect behind = option.fontMetrics.boundingRect(textBox, Qt::AlignHCenter | Qt::AlignVCenter, text);
@@ -277,7 +295,9 @@ public:
         const ImageItem& item = items_[static_cast<size_t>(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return QString::fromStdString(item.text);
+        case Qt::AccessibleTextRole:
+        // The whole caption, for a cell too narrow to show it.
+        case Qt::ToolTipRole: return QString::fromStdString(item.text);
         case Qt::DecorationRole: {
             if (item.image == nullptr) return {};
             const QImage picture = pictures_.Find(item.image);
@@ -316,7 +336,9 @@ PortraitWindow::PortraitWindow(EditorScene& scene, const SlotGuard& guard, std::
     size_->setPageStep(4 * kHeightStep);
     size_->setTickInterval(2 * kHeightStep);
     size_->setTickPosition(QSlider::TicksBelow);
-    size_->setFixedWidth(200);
+    // As wide as the window allows up to 200 pixels; narrow where the window is narrow.
+    size_->setMinimumWidth(96);
+    size_->setMaximumWidth(200);
     size_->setToolTip(QStringLiteral("The pictures' height (Ctrl+wheel over the portraits)"));
     sizeLabel->setBuddy(size_);
     filterLabel_ = new QLabel(QStringLiteral("Filter:"), this);
@@ -325,6 +347,7 @@ PortraitWindow::PortraitWindow(EditorScene& scene, const SlotGuard& guard, std::
     filter_->setPlaceholderText(QStringLiteral("id or name"));
     filter_->setClearButtonEnabled(true);
     filterLabel_->setBuddy(filter_);
+    filter_->setMinimumWidth(FilterBoxWidth(*filter_));
 
     auto* grid = new PortraitGrid(this);
     grid_ = grid;
@@ -344,16 +367,18 @@ PortraitWindow::PortraitWindow(EditorScene& scene, const SlotGuard& guard, std::
     grid_->setModel(shown_);
     grid_->setItemDelegate(new PortraitCellDelegate(*pictures_, grid_));
 
-    // The slider keeps its width; the filter box (NPC entry only) takes the rest.
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(sizeLabel);
-    bar->addWidget(size_);
-    bar->addSpacing(12);
-    bar->addWidget(filterLabel_);
-    bar->addWidget(filter_, 1);
-    bar->addStretch(0);
+    // The size on a row of its own, the filter (NPC entry only) under its label below it, so that
+    // a narrow window beside the editor holds both; the box's width is fixed by what it must show,
+    // never by what is typed into it.
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(sizeLabel);
+    sizeRow->addWidget(size_, 1);
+    sizeRow->addStretch(0);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
+    layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
+    layout->addLayout(sizeRow);
+    layout->addWidget(filterLabel_);
+    layout->addWidget(filter_);
     layout->addWidget(grid_, 1);
     setTabOrder(grid_, filter_);
     setTabOrder(filter_, size_);

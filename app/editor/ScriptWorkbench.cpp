@@ -24,8 +24,9 @@ namespace pellomir {
 
 namespace {
 
-// The smallest script window that still shows a line's commands and a dozen lines.
-constexpr QSize kScriptWindowMinimum(420, 300);
+// The smallest script window that still shows the start of a line's command and a dozen lines:
+// narrow enough for the room beside the editor on a 1280-pixel screen.
+constexpr QSize kScriptWindowMinimum(240, 300);
 // The size it asks for where there is room.
 constexpr int kScriptWindowWidth = 560;
 constexpr int kScriptWindowHeight = 640;
@@ -86,19 +87,7 @@ ScriptWindow& ScriptWorkbench::MakeWindow()
 
 void ScriptWorkbench::PlaceWindow()
 {
-    const QScreen* screen = editorWindow_.screen() ? editorWindow_.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QMargins frame = FrameMarginsOf(*window_);
-    if (frame.isNull()) frame = FrameMarginsOf(editorWindow_);
-    const QWidget* controls = editorWindow_.findChild<QWidget*>(QStringLiteral("pcMain"));
-    const QRect editor = editorWindow_.frameGeometry();
-    const int controlsTop = controls ? controls->mapToGlobal(QPoint(0, 0)).y() : editor.bottom() + 1;
-    const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QRect place = ScriptWindowPlace(editor, controlsTop, screen->availableGeometry(),
-                                          QSize(kScriptWindowWidth, kScriptWindowHeight) + grow,
-                                          kScriptWindowMinimum + grow);
-    window_->resize(place.size() - grow);
-    window_->move(place.topLeft());
+    PlaceNewWindow(*window_, editorWindow_, QSize(kScriptWindowWidth, kScriptWindowHeight), kScriptWindowMinimum);
 }
 
 void ScriptWorkbench::ShowScriptLine(const std::string& path, int64_t line)

@@ -16,10 +16,10 @@
 
 #include "app/editor/DropDownList.h"
 #include "app/editor/EditorScene.h"
+#include "app/editor/GameFolderNote.h"
 #include "app/editor/MapOverview.h"
 #include "app/editor/OverviewPanel.h"
 #include "app/editor/ImageListPortraitTip.h"
-#include "app/editor/ImageListThumbnails.h"
 #include "app/editor/PasteAction.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/WindowPlacement.h"
@@ -126,7 +126,10 @@ TfrmEditor::TfrmEditor(Scenario& scenario, const GamePathSearch& findGamePath, M
     // Enter clicks the button that has the focus, so a person who reached it with Tab need not
     // reach for the mouse or the space bar (Qt does so only in dialogs unless told).
     for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
-    for (QComboBox* list : {ui_->cbChara, ui_->cbImage, ui_->cbMapList}) ChooseOnSelection(*list);
+    for (QComboBox* list : {ui_->cbChara, ui_->cbImage, ui_->cbMapList}) {
+        ChooseOnSelection(*list);
+        ShowItemsWhole(*list);
+    }
     connect(ui_->edCharaName, &QLineEdit::textEdited, this, [this] { KeepFirstInsertedLine(*ui_->edCharaName); });
     // No length limit: Qt's default of 32767 characters would cut a long name, and a long
     // dialogue command with what Copy puts on the clipboard.
@@ -192,15 +195,15 @@ void TfrmEditor::MakeFeatures()
                                              undo->UndoAction(), undo->RedoAction()}));
     features_.push_back(std::move(pictures));
     features_.push_back(std::move(undo));
-    features_.push_back(std::make_unique<ImageListThumbnails>(scene, *ui_->cbImage));
     auto workbench = std::make_unique<ScriptWorkbench>(
         scene, *this, std::vector<QPushButton*>{ui_->btnCharaScript, ui_->btnMapScript}, guard_,
         ScriptWorkbench::CheckerFor(scenario_, scene.Maps()));
     workbench_ = workbench.get();
     features_.push_back(std::move(workbench));
     features_.push_back(std::make_unique<ImageListPortraitTip>(scene, *ui_->cbImage));
-    auto portraits = std::make_unique<PortraitBrowser>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPortraits},
-                                                       guard_, [this]() -> QWidget* { return workbench_->Window(); });
+    features_.push_back(std::make_unique<GameFolderNote>(scene, scenario_, *ui_->imgMain));
+    auto portraits =
+        std::make_unique<PortraitBrowser>(scene, *this, std::vector<QPushButton*>{ui_->btnCharaPortraits}, guard_);
     portraits_ = portraits.get();
     features_.push_back(std::move(portraits));
 }

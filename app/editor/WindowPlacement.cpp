@@ -1,7 +1,9 @@
 #include "app/editor/WindowPlacement.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -80,56 +82,23 @@ QRect MovedInside(QRect rect, const QRect& area)
 
 }  // namespace
 
-QRect ScriptWindowPlace(const QRect& editorFrame, int controlsTop, const QRect& room, QSize preferred,
-                        QSize minimum)
-{
-    const int height = std::min(preferred.height(), room.height());
-    const int besideTop = std::clamp(editorFrame.top(), room.top(), room.bottom() + 1 - height);
-    const int right = room.right() - editorFrame.right() - kGap;
-    if (right >= minimum.width()) {
-        const int width = std::min(preferred.width(), right);
-        return {editorFrame.right() + 1 + kGap, besideTop, width, height};
-    }
-    const int left = editorFrame.left() - kGap - room.left();
-    if (left >= minimum.width()) {
-        const int width = std::min(preferred.width(), left);
-        return {editorFrame.left() - kGap - width, besideTop, width, height};
-    }
-    const int width = std::min(preferred.width(), room.width());
-    const int below = room.bottom() - editorFrame.bottom() - kGap;
-    if (below >= minimum.height()) {
-        const int x = std::clamp(editorFrame.left(), room.left(), room.right() + 1 - width);
-        return {x, editorFrame.bottom() + 1 + kGap, width, std::min(preferred.height(), below)};
-    }
-    // Over the preview: as narrow as is still useful, at the screen's right edge, so that it
-    // covers the least of the picture and none of the controls below it.
-    const int overTop = std::max(room.top(), editorFrame.top());
-    const int overHeight = std::min(preferred.height(), std::min(controlsTop, room.bottom() + 1) - overTop);
-    if (overHeight >= minimum.height()) {
-        const int overWidth = std::min(width, std::max(minimum.width(), room.right() - editorFrame.right()));
-        return {room.right() + 1 - overWidth, overTop, overWidth, overHeight};
-    }
-    return FrameInside({room.right() + 1 - width, room.top(), width, height}, room);
-}
-
-QRect PlaceLeastCovering(QSize wanted, QSize least, const QRect& available, const std::vector<QRect>& keepInSight)
+QRect PlaceLeastCovering(QSize wanted, QSize least, const QRect& available, const std::vector<QRect>& others,
+                         const std::vector<QRect>& keepClear)
 {
     wanted = wanted.boundedTo(available.size());
     least = least.boundedTo(wanted);
-    // As large as the room beside a window allows, between the least and the wanted size.
-    const auto fit = [&](int room, int low, int high) { return std::clamp(room, low, high); };
+    const auto fit = [](int room, int low, int high) { return std::clamp(room, low, high); };
 
-    // Beside a window, as long (or as wide) as it where the screen has room, so that the new
-    // window lines up with it.
     std::vector<QRect> candidates;
-    for (const QRect& window : keepInSight) {
+    // 1. Beside a window, on its free side.
+    for (const QRect& window : others) {
         if (window.isEmpty()) continue;
         const int tall = std::min(available.height(), std::max(wanted.height(), window.height()));
         const int wide = std::min(available.width(), std::max(wanted.width(), window.width()));
-        const int rightWidth = fit(available.right() - window.right() - kGap, least.width(), wanted.width());
-        candidates.emplace_back(window.right() + 1 + kGap, window.top(), rightWidth, tall);
         const int leftWidth = fit(window.left() - kGap - available.left(), least.width(), wanted.width());
         candidates.emplace_back(window.left() - kGap - leftWidth, window.top(), leftWidth, tall);
+        const int rightWidth = fit(available.right() - window.right() - kGap, least.width(), wanted.width());
+        candidates.emplace_back(window.right() + 1 + kGap, window.top(), rightWidth, tall);
         const int belowHeight = fit(available.bottom() - window.bottom() - kGap, least.height(), wanted.height());
         candidates.emplace_back(window.left(), window.bottom() + 1 + kGap, wide, belowHeight);
         const int aboveHeight = fit(window.top() - kGap - available.top(), least.height(), wanted.height());
@@ -138,19 +107,42 @@ QRect PlaceLeastCovering(QSize wanted, QSize least, const QRect& available, cons
     if (candidates.empty()) {
         QRect centred(QPoint(), wanted);
         centred.moveCenter(available.center());
-        return centred;
+        return MovedInside(centred, available);
     }
+    // 2. Where no side has room: the least size (and the wanted one in either direction) at the
+    // screen's edges, beside and along the windows, and above what must stay clear.
+    std::vector<int> xs{available.left(), available.right() + 1};
+    std::vector<int> ys{available.top(), available.bottom() + 1};
+    for (const QRect& window : others) {
+        xs.insert(xs.end(), {window.left() - kGap, window.right() + 1 + kGap, window.left(), window.right() + 1});
+        ys.insert(ys.end(), {window.top() - kGap, window.bottom() + 1 + kGap, window.top(), window.bottom() + 1});
+    }
+    for (const QRect& clear : keepClear) ys.push_back(clear.top() - kGap);
+    for (const QSize size : {least, QSize(least.width(), wanted.height()), QSize(wanted.width(), least.height())})
+        for (const int x : xs)
+            for (const int y : ys)
+                for (const QPoint corner : {QPoint(x, y), QPoint(x - size.width(), y), QPoint(x, y - size.height()),
+                                            QPoint(x - size.width(), y - size.height())})
+                    candidates.emplace_back(corner, size);
 
+    const auto coveredOf = [](const QRect& place, const std::vector<QRect>& rects) {
+        int64_t covered = 0;
+        for (const QRect& rect : rects) covered += Area(place.intersected(rect));
+        return covered;
+    };
     QRect best;
+    int64_t bestClear = 0;
     int64_t bestCovered = 0;
     for (QRect candidate : candidates) {
+        candidate.setSize(candidate.size().boundedTo(available.size()));
         candidate = MovedInside(candidate, available);
-        int64_t covered = 0;
-        for (const QRect& window : keepInSight) covered += Area(candidate.intersected(window));
-        const bool better = best.isNull() || covered < bestCovered
-            || (covered == bestCovered && Area(candidate) > Area(best));
+        const int64_t clear = coveredOf(candidate, keepClear);
+        const int64_t covered = coveredOf(candidate, others);
+        const bool better = best.isNull() || clear < bestClear || (clear == bestClear && covered < bestCovered)
+            || (clear == bestClear && covered == bestCovered && Area(candidate) > Area(best));
         if (better) {
             best = candidate;
+            bestClear = clear;
             bestCovered = covered;
         }
     }
@@ -170,6 +162,42 @@ QMargins FrameMarginsOf(const QWidget& window)
 {
     const QWindow* handle = window.windowHandle();
     return handle ? handle->frameMargins() : QMargins();
+}
+
+std::vector<QRect> EditorKeepClear(const QWidget& editor)
+{
+    // The dialogue window's frame and the name and portrait just above it.
+    constexpr int kDialogueBand = 160;
+    std::vector<QRect> clear;
+    if (const QWidget* preview = editor.findChild<QWidget*>(QStringLiteral("imgMain"))) {
+        const QRect shown(preview->mapToGlobal(QPoint(0, 0)), preview->size());
+        clear.push_back(shown.adjusted(0, std::max(0, shown.height() - kDialogueBand), 0, 0));
+    }
+    if (const QWidget* controls = editor.findChild<QWidget*>(QStringLiteral("pcMain")))
+        clear.emplace_back(controls->mapToGlobal(QPoint(0, 0)), controls->size());
+    return clear;
+}
+
+void PlaceNewWindow(QWidget& window, const QWidget& editor, QSize wanted, QSize least)
+{
+    const QScreen* screen = editor.screen() ? editor.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QMargins frame = FrameMarginsOf(window);
+    if (frame.isNull()) frame = FrameMarginsOf(editor);
+    const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
+    // Never smaller than its layout allows.
+    least = least.expandedTo(window.minimumSizeHint()).expandedTo(window.minimumSize());
+    wanted = wanted.expandedTo(least);
+    std::vector<QRect> others{editor.frameGeometry()};
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == &window || top == &editor || !top->isVisible()) continue;
+        if (top->windowType() != Qt::Window && top->windowType() != Qt::Dialog) continue;
+        others.push_back(top->frameGeometry());
+    }
+    const QRect place = PlaceLeastCovering(wanted + grow, least + grow, screen->availableGeometry(), others,
+                                           EditorKeepClear(editor));
+    window.resize(place.size() - grow);
+    window.move(place.topLeft());
 }
 
 void KeepFrameOnScreen(QWidget& window, std::function<void()> placeWhenFramed)

@@ -9,6 +9,7 @@
 #include "platform/Format.h"
 #include "platform/StrToInt.h"
 #include "scenario/Characters.h"
+#include "scenario/FindGamePath.h"
 #include "scenario/MapList.h"
 #include "scenario/Scenario.h"
 
@@ -29,7 +30,20 @@ const std::string& SceneMaps::ListedMap(int32_t mapNumber)
 {
     for (const std::string& name : Listed())
         if (IsMapNumbered(name, mapNumber)) return name;
-    throw Error(Format("no map numbered %d is listed in %s", mapNumber, MapFilePath(gameDir_, "").c_str()));
+    throw Error(Format("no map numbered %d is listed in %s", mapNumber, MapFilePath(gameDir_, "").c_str())
+                + UnlistedMapReason(gameDir_, mapNumber));
+}
+
+std::string UnlistedMapReason(const std::string& gameDir, int32_t mapNumber)
+{
+    if (gameDir.empty() || !DirectoryExists(gameDir)) return std::string("; ") + NoGameFolderAdvice;
+    // A map saved unpacked is a map the game does not read either; the writer who finds it in
+    // the folder deserves to know why it is not offered.
+    for (const DirEntry& entry : ListDirectory(MapFilePath(gameDir, ""), "*.d2m")) {
+        if (entry.isDirectory || !IsMapNumbered(entry.name, mapNumber)) continue;
+        return Format("; Map/%s is there, but only packed maps (.d2m.zip) are read", entry.name.c_str());
+    }
+    return {};
 }
 
 std::shared_ptr<const TD2m> SceneMaps::Load(const std::string& name)

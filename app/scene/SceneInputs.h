@@ -89,6 +89,11 @@ private:
 // About the bytes a loaded map takes in memory: its cells, blocks and panel images.
 size_t MapBytes(const TD2m& map);
 
+// What a message that no map numbered `mapNumber` is listed adds about why: without a game folder,
+// that none is set and how to give one; with a map of that number stored unpacked in the Map
+// folder ("0130.d2m"), that only packed maps are read. Empty when neither is the case.
+std::string UnlistedMapReason(const std::string& gameDir, int32_t mapNumber);
+
 // Why a view point cannot be shown on `map`: the editor's view bars run from 0,0 to the map's
 // view range, and a point outside it is one the window cannot show. Empty when it lies inside.
 std::string ViewOutsideMap(const TD2m& map, int32_t viewX, int32_t viewY);

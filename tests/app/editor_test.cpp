@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -46,6 +47,7 @@
 #include "platform/Surface16.h"
 #include "sample/PackedWriter.h"
 #include "scenario/Characters.h"
+#include "scenario/FindGamePath.h"
 #include "scenario/NpcDefs.h"
 #include "scenario/Scenario.h"
 
@@ -471,13 +473,34 @@ TEST_F(EditorTest, CopyOfAnEmptyCommandLeavesAnEmptyText)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
 }
 
+// Without a game folder the preview says so, what is missing and how to give one, until it shows
+// a map; with one it says nothing.
+TEST_F(EditorTest, WithoutAGameFolderThePreviewSaysSo)
+{
+    const auto note = [](Editor& editor) { return editor.Window().findChild<QLabel*>(QStringLiteral("lblNoGameFolder")); };
+    {
+        Editor editor(Game());
+        EXPECT_TRUE(note(editor) == nullptr || !note(editor)->isVisible());
+    }
+    testing::TempFolder nowhere("pellomir-editor");
+    Editor editor(nowhere.Path() + "missing/");
+    QLabel* shown = note(editor);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(editor.Get<QWidget>("imgMain").rect().contains(shown->geometry()));
+    for (const char* part : {"no maps and no portraits", "--game-dir", "PELLOMIR_GAME_DIR", "Wine registry"})
+        EXPECT_TRUE(shown->text().contains(QString::fromUtf8(part))) << part << " in " << shown->text().toStdString();
+    // The preview's menu and drag still reach the preview through it.
+    EXPECT_TRUE(shown->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 TEST_F(EditorTest, WithoutAGameFolderEveryLookupFailsWithAMessage)
 {
     testing::TempFolder nowhere("pellomir-editor");
     Editor editor(nowhere.Path() + "missing/");
     EXPECT_EQ(editor.List("cbMapList").count(), 0);
     editor.Choose("cbChara", 2);
-    EXPECT_EQ(editor.messages, std::vector<std::string>{"0421.dtx.zipは存在しないファイルです."});
+    EXPECT_EQ(editor.messages, std::vector<std::string>{"0421.dtx.zipは存在しないファイルです。" + std::string(NoGameFolderAdvice)});
     EXPECT_EQ(editor.List("cbImage").count(), 0);
     editor.Choose("cbChara", 8);
     EXPECT_EQ(editor.messages.size(), 2u);
@@ -713,6 +736,56 @@ TEST_F(EditorTest, CopiedCommandsPasteBackToTheSameSceneByteForByte)
         EXPECT_EQ(target.List("cbImage").currentIndex(), scene.image);
         EXPECT_EQ(target.Get<QPlainTextEdit>("txtCharaText").toPlainText(), scene.text);
     }
+}
+
+// Each open drop-down list shows the rows it has room for whole, at the window's 12-pixel rows:
+// the map list, the characters ("16.NPC" last) and the NPC entry's long image list.
+TEST_F(EditorTest, OpenListsShowEveryItemWhole)
+{
+    Editor editor(Game());
+    editor.Choose("cbChara", 8);
+    for (const char* name : {"cbChara", "cbMapList", "cbImage"}) {
+        QComboBox& list = editor.List(name);
+        ASSERT_GT(list.count(), 0) << name;
+        list.showPopup();
+        QAbstractItemView& view = *list.view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window())) << name;
+        QTest::qWait(100);
+        view.scrollToTop();
+        const int rows = std::min(list.count(), list.maxVisibleItems());
+        const QRect last = view.visualRect(view.model()->index(rows - 1, 0));
+        EXPECT_EQ(last.height(), 12) << name;
+        EXPECT_LE(last.bottom(), view.viewport()->rect().bottom())
+            << name << ": row " << rows - 1 << " ends at " << last.bottom() << ", the list at "
+            << view.viewport()->rect().bottom();
+        EXPECT_TRUE(view.window()->screen()->availableGeometry().contains(view.window()->geometry())) << name;
+        list.hidePopup();
+    }
+}
+
+// A map the list leaves out is named with the reason: stored unpacked (the sample's 0130.d2m), or
+// no game folder at all.
+TEST_F(EditorTest, AMapThatIsNotListedSaysWhy)
+{
+    {
+        Editor editor(Game());
+        const QComboBox& maps = editor.List("cbMapList");
+        ASSERT_GT(maps.count(), 0);
+        for (int i = 0; i < maps.count(); ++i) EXPECT_NE(maps.itemText(i), "0130.d2m");
+        Paste(editor, "bg,130,0,0\n");
+        ASSERT_EQ(editor.messages.size(), 1u);
+        EXPECT_NE(editor.messages[0].find("no map numbered 130 is in the map list; Map/0130.d2m is there, but only packed "
+                                          "maps (.d2m.zip) are read"),
+                  std::string::npos)
+            << editor.messages[0];
+    }
+    testing::TempFolder nowhere("pellomir-editor");
+    Editor editor(nowhere.Path() + "missing/");
+    Paste(editor, "bg,100,0,0\n");
+    ASSERT_EQ(editor.messages.size(), 1u);
+    EXPECT_NE(editor.messages[0].find(std::string("no map numbered 100 is in the map list; ") + NoGameFolderAdvice),
+              std::string::npos)
+        << editor.messages[0];
 }
 
 TEST_F(EditorTest, ALineThatIsNoUsableCommandChangesNothingAndIsNamed)

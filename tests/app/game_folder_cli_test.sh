@@ -49,7 +49,7 @@ printf '%s\n' "Wine prefix: $prefix/ (\$WINEPREFIX)" \
 diff "$work/want" "$work/err" >/dev/null || fail "find-game --verbose told: $(cat "$work/err")"
 
 # Each way the search fails has its own message, alone or after the steps --verbose tells.
-mkdir -p "$work/home" "$work/nolink/dosdevices" "$work/moved/dosdevices" "$work/moved-drive"
+mkdir -p "$work/home" "$work/wineonly/.wine" "$work/nolink/dosdevices" "$work/moved/dosdevices" "$work/moved-drive"
 cp "$fixture" "$work/nolink/system.reg"
 cp "$fixture" "$work/moved/system.reg"
 ln -s "$work/moved-drive" "$work/moved/dosdevices/c:"
@@ -62,13 +62,14 @@ while IFS='|' read -r environment verbose message; do
   [ "$(tail -n 1 "$work/err")" = "pellomir find-game: the Wine registry names no existing game folder: $message (the other commands take the folder with --game-dir DIR or \$PELLOMIR_GAME_DIR)" ] ||
     fail "find-game $environment $verbose said: $(cat "$work/err")"
   if [ -n "$verbose" ]; then
-    head -n 1 "$work/err" | grep -q '^Wine prefix: ' || fail "find-game --verbose did not name the prefix: $(cat "$work/err")"
+    head -n 1 "$work/err" | grep -q -e '^Wine prefix: ' -e '^~/.wine: ' || fail "find-game --verbose did not name the prefix: $(cat "$work/err")"
   else
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "find-game without --verbose said more than its message: $(cat "$work/err")"
   fi
 done <<CASES
-HOME=$work/home||the Wine prefix $work/home/.wine/ has no system.reg
-HOME=$work/home|--verbose|the Wine prefix $work/home/.wine/ has no system.reg
+HOME=$work/home||there is no Wine prefix: none in $work/home/.wine/, in a Steam library's steamapps/compatdata/, in $work/home/Games/ (Lutris) or in Bottles' folder
+HOME=$work/home|--verbose|there is no Wine prefix: none in $work/home/.wine/, in a Steam library's steamapps/compatdata/, in $work/home/Games/ (Lutris) or in Bottles' folder
+HOME=$work/wineonly||the Wine prefix $work/wineonly/.wine/ has no system.reg
 WINEPREFIX=$work/nolink||in the Wine prefix $work/nolink/ $where, but drive C: has no link $work/nolink/dosdevices/c:
 WINEPREFIX=$work/moved|--verbose|in the Wine prefix $work/moved/ $where, which is ${moved}ゲーム/オルラヴェイン/, a folder that does not exist ($moved holds no folder ゲーム)
 CASES
@@ -116,6 +117,10 @@ grep -qF "libraryfolders.vdf: line 5: a string that is never closed; read before
 WINEPREFIX="$work/empty" HOME="$home" timeout 60 "$pellomir" find-game --verbose >/dev/null 2>"$work/err" &&
   fail "find-game read other prefixes than \$WINEPREFIX's"
 [ "$(grep -c '^Wine prefix: ' "$work/err")" -eq 1 ] || fail "find-game with \$WINEPREFIX read: $(cat "$work/err")"
+# With no Steam, --verbose says so among the places it looked at.
+env -u WINEPREFIX HOME="$work/home" timeout 60 "$pellomir" find-game --verbose >/dev/null 2>"$work/err"
+grep -qF "Steam: no installation, no library (none of $work/home/.steam/steam/, " "$work/err" ||
+  fail "find-game --verbose did not say that there is no Steam: $(cat "$work/err")"
 
 # The window with --game-dir asks nobody, whatever the registry says: it shows itself and, told to,
 # quits once painted (a question would wait until the timeout).

@@ -309,6 +309,7 @@ TEST_F(PortraitBrowserTest, EnterAndADoubleClickBringTheEditorToTheFront)
          [&] {
              // A double-click as a window system delivers it: a click, then the second press.
              QListView& grid = browser.Grid();
+             grid.scrollTo(Cell(browser, 4));  // a small screen leaves the browser small
              const QPoint at = grid.visualRect(Cell(browser, 4)).center();
              QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
              QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
@@ -601,6 +602,50 @@ TEST_F(PortraitBrowserTest, AssistiveTechnologyReadsTheGridAndItsChosenCell)
     }
 }
 
+// The filter box shows 12 full-width characters whole, even in the narrowest browser; typing
+// there never resizes the window; every cell's caption is whole in its tooltip.
+TEST_F(PortraitBrowserTest, TheFilterBoxHoldsTwelveFullWidthCharactersAndTypingNeverResizes)
+{
+    Editor editor(Game());
+    editor.Choose("cbChara", kNpc);
+    PortraitWindow& browser = editor.OpenBrowser();
+    QLineEdit& filter = browser.FilterBox();
+    ASSERT_TRUE(filter.isVisible());
+    // The narrowest the window can be fits the room left of the editor on a 1366-pixel screen
+    // (185 pixels, the frame's 2 included).
+    browser.resize(browser.minimumSize().expandedTo(QSize(1, 200)));
+    QTest::qWait(50);
+    EXPECT_LE(browser.width(), 183);
+    const QSize before = browser.size();
+    filter.setFocus();
+    filter.clear();
+    const int start = filter.inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    // Typed a key at a time, as an input method hands over what it composed.
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, &filter, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, &filter, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+    const QString twelve(12, QChar(0xFF10));  // full-width digit zero
+    type(twelve);
+    QTest::qWait(50);
+    // Not scrolled: the first character is where the empty box's cursor was.
+    filter.setCursorPosition(static_cast<int>(twelve.size()));
+    EXPECT_EQ(filter.inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - filter.fontMetrics().horizontalAdvance(twelve), start)
+        << "the box scrolled: " << filter.width() << " pixels wide";
+    type(QStringLiteral("ｍｕｃｈ　ｌｏｎｇｅｒ　ｔｈａｎ　ｔｈｅ　ｂｏｘ"));
+    QTest::qWait(50);
+    EXPECT_EQ(browser.size(), before);
+    filter.clear();
+    QTest::qWait(50);
+    EXPECT_EQ(browser.size(), before);
+
+    QAbstractItemModel& cells = *browser.Grid().model();
+    for (int row = 0; row < cells.rowCount(); ++row)
+        ASSERT_EQ(cells.index(row, 0).data(Qt::ToolTipRole), cells.index(row, 0).data(Qt::DisplayRole)) << row;
+}
+
 TEST_F(PortraitBrowserTest, TheOpenImageListShowsThePortraitUnderThePointerAtItsOwnSize)
 {
     Editor editor(Game());
@@ -660,9 +705,10 @@ TEST(WindowPlacementTest, TheFirstPlaceCoversTheLeastOfTheWindowsKeptInSight)
         EXPECT_TRUE(c.available.contains(place)) << c.screen;
         for (const QRect& window : c.windows) EXPECT_FALSE(window.intersects(place)) << c.screen;
     }
-    // No room beside the editor: inside the screen, over as little of it as can be, on its right.
+    // No room beside the editor: inside the screen, over as little of it as can be (the least
+    // size), at the screen's bottom right, where the editor ends above the screen's bottom.
     const QRect small(0, 0, 1024, 700);
-    EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {QRect(0, 0, 819, 671)}), QRect(768, 0, 256, 671));
+    EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {QRect(0, 0, 819, 671)}), QRect(768, 476, 256, 224));
     // Nothing to keep in sight: the middle of the screen.
     EXPECT_EQ(PlaceLeastCovering(wanted, least, small, {}), QRect(224, 78, 576, 544));
 }

@@ -125,6 +125,14 @@ TEST_F(ScriptCheckTest, FindsWhatEachLineHoldsAndWhere)
          {{E, 1, "character number 5"}, {W, 6, "the name holds"}, {W, 11, "the dialogue window"}, {W, 42, "the text holds"}}},
     };
     for (const auto& c : cases) ExpectFindings(CheckLine(c.line), c.findings, c.line);
+
+    // The sample game keeps map 130 unpacked: it is not listed, and the message says why.
+    const LineCheck unpacked = CheckLine("bg,130,1,2");
+    ASSERT_EQ(unpacked.findings.size(), 1u) << Describe(unpacked);
+    EXPECT_TRUE(unpacked.findings[0].message.starts_with("no map numbered 130 is listed in ")) << Describe(unpacked);
+    EXPECT_TRUE(unpacked.findings[0].message.ends_with("; Map/0130.d2m is there, but only packed maps (.d2m.zip) are read"))
+        << Describe(unpacked);
+    EXPECT_TRUE(CheckLine("bg,555,1,2").findings[0].message.ends_with("/Map/")) << "no other reason for a map that is not there";
 }
 
 TEST_F(ScriptCheckTest, ColumnsCountTheBytesTheFileHolds)

@@ -25,7 +25,6 @@
 
 #include "SampleGameSuite.h"
 #include "app/editor/EditorScene.h"
-#include "app/editor/ImageListThumbnails.h"
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/UMain.h"
 #include "app/scene/ScriptCheck.h"
@@ -392,17 +391,20 @@ TEST_F(ScriptWorkbenchTest, ClosingTheEditorEndsTheProgramAfterAskingAboutUnsave
     std::filesystem::remove(script);
 }
 
-TEST_F(ScriptWorkbenchTest, TheImageListsItemsGetTheirPortraitsWithoutChangingTheList)
+// At the image list's 12-pixel rows a portrait would be a sliver no face can be told by: the items
+// are text alone, and the portrait under the pointer shows at its own size instead.
+TEST_F(ScriptWorkbenchTest, TheImageListsItemsAreTextAtTheirFixedHeight)
 {
     QComboBox& images = Get<QComboBox>("cbImage");
     QComboBox& characters = Get<QComboBox>("cbChara");
     characters.setCurrentIndex(characters.count() - 1);  // the NPC entry
     ASSERT_GT(images.count(), 10);
-    const QString firstText = images.itemText(0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !images.itemData(images.count() - 1, ImageListThumbnails::ThumbnailRole).isNull(); }, 20000));
-    EXPECT_FALSE(images.itemData(0, ImageListThumbnails::ThumbnailRole).value<QPixmap>().isNull());
-    EXPECT_EQ(images.itemText(0), firstText);
+    QTest::qWait(200);
+    for (int i = 0; i < images.count(); ++i) {
+        ASSERT_TRUE(images.itemData(i, Qt::DecorationRole).isNull()) << i;
+        for (int role = Qt::UserRole; role < Qt::UserRole + 16; ++role)
+            ASSERT_FALSE(images.itemData(i, role).canConvert<QPixmap>()) << i << " role " << role;
+    }
     EXPECT_EQ(images.view()->sizeHintForRow(0), 12);
     EXPECT_TRUE(messages_.empty());
 }

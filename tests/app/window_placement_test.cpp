@@ -1,6 +1,10 @@
-// Where the script window first appears beside the editor, on the screens writers have, and a frame
-// kept inside the screen.
+// Where the program's windows first appear beside the editor, on the screens writers have, and a
+// frame kept inside the screen.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/editor/WindowPlacement.h"
 
@@ -19,45 +23,83 @@ int ControlsTop(const QRect& editor)
     return editor.top() + kTitle + 500;
 }
 
-TEST(WindowPlacement, TheScriptWindowCoversTheLeastOfTheEditorAndNoneOfItsControls)
+// What must stay in sight of the editor: the preview's dialogue window band and the controls.
+std::vector<QRect> KeepClear(const QRect& editor)
 {
-    const QSize preferred(560 + 2, 640 + kTitle + 1);
-    const QSize minimum(420 + 2, 300 + kTitle + 1);
+    return {{editor.left() + 1, editor.top() + kTitle + 480 - 160, 800, 160},
+            {editor.left() + 1, ControlsTop(editor), 817, 146}};
+}
+
+constexpr QSize kFrame(2, kTitle + 1);
+const QSize kScriptWanted = QSize(560, 640) + kFrame, kScriptLeast = QSize(240, 300) + kFrame;
+const QSize kBrowserWanted = QSize(560, 520) + kFrame, kBrowserLeast = QSize(180, 200) + kFrame;
+
+// The script window and the browser, opened one after the other in either order, on the screens
+// writers have, with the editor where it opens (its frame kept on the screen): each lies inside
+// the available area on a free area beside the editor, covering no other window.
+TEST(WindowPlacement, EachWindowOpensOnTheFreeAreaOfTheScreensWritersHave)
+{
     struct Case {
         const char* name;
-        QRect room;
-        QRect editor;
-        QRect expected;
+        QRect available;
+        QRect script;   // the script window opened first; empty: not pinned
+        QRect browser;  // the browser opened after it
     };
     const Case cases[] = {
-        {"wide screen: beside on the right", {0, 0, 1920, 1080}, EditorFrameAt(193, 111),
-         {193 + 819 + 8, 111, 562, 667}},
-        {"1280x1024, editor on the left: beside, narrowed", {0, 0, 1280, 1024}, EditorFrameAt(0, 0),
-         {827, 0, 1280 - 827, 667}},
-        {"1280x1024, editor on the right: beside on the left", {0, 0, 1280, 1024}, EditorFrameAt(1280 - 819, 0),
-         {0, 0, 1280 - 819 - 8, 667}},
-        {"1280x1024, editor in the middle: over the preview's right part", {0, 0, 1280, 1024},
-         EditorFrameAt(193, 111), {1280 - 422, 111, 422, 500 + kTitle}},
-        {"1280x1024, editor at the top in the middle: below", {0, 0, 1280, 1024}, EditorFrameAt(230, 0),
-         {230, 673 + 8, 562, 1024 - 673 - 8}},
-        {"1366x768 with a panel, editor on the left: beside", {0, 0, 1366, 740}, EditorFrameAt(0, 0),
-         {827, 0, 1366 - 827, 667}},
-        {"1366x768 with a panel, editor in the middle: over the preview", {0, 28, 1366, 740},
-         EditorFrameAt(274, 40), {1366 - 422, 40, 422, 500 + kTitle}},
+        // 195 pixels free left of the editor, 346 right of it: the script window right, the browser left.
+        {"1366x768", {0, 0, 1366, 768}, {1020, 95, 346, 673}, {0, 95, 185, 673}},
+        {"1366x768 with a panel", {0, 0, 1366, 740}, {1020, 67, 346, 673}, {0, 67, 185, 673}},
+        {"1280x1024", {0, 0, 1280, 1024}, {1020, 111, 260, 673}, {193, 792, 819, 232}},
+        {"1920x1080", {0, 0, 1920, 1080}, {1020, 111, 562, 673}, {}},
     };
     for (const Case& c : cases) {
-        const QRect place = ScriptWindowPlace(c.editor, ControlsTop(c.editor), c.room, preferred, minimum);
-        EXPECT_EQ(place, c.expected) << c.name;
-        EXPECT_TRUE(c.room.contains(place)) << c.name;
-        const QRect controls(c.editor.left(), ControlsTop(c.editor), c.editor.width(), c.editor.bottom() - ControlsTop(c.editor));
-        EXPECT_FALSE(place.intersects(controls)) << c.name;
-        EXPECT_GE(place.width(), minimum.width()) << c.name;
-        EXPECT_GE(place.height(), minimum.height()) << c.name;
+        const QRect editor = FrameInside(EditorFrameAt(193, 111), c.available);
+        const std::vector<QRect> clear = KeepClear(editor);
+        for (const bool scriptFirst : {true, false}) {
+            const std::string name = std::string(c.name) + (scriptFirst ? ", script window first" : ", browser first");
+            QRect script, browser;
+            if (scriptFirst) {
+                script = PlaceLeastCovering(kScriptWanted, kScriptLeast, c.available, {editor}, clear);
+                browser = PlaceLeastCovering(kBrowserWanted, kBrowserLeast, c.available, {editor, script}, clear);
+                if (!c.script.isNull()) EXPECT_EQ(script, c.script) << name;
+                if (!c.browser.isNull()) EXPECT_EQ(browser, c.browser) << name;
+            } else {
+                browser = PlaceLeastCovering(kBrowserWanted, kBrowserLeast, c.available, {editor}, clear);
+                script = PlaceLeastCovering(kScriptWanted, kScriptLeast, c.available, {editor, browser}, clear);
+            }
+            for (const auto& [window, least] : {std::pair{script, kScriptLeast}, std::pair{browser, kBrowserLeast}}) {
+                EXPECT_TRUE(c.available.contains(window)) << name;
+                for (const QRect& kept : clear) EXPECT_FALSE(window.intersects(kept)) << name;
+                EXPECT_GE(window.width(), least.width()) << name;
+                EXPECT_GE(window.height(), least.height()) << name;
+            }
+            // At 1366 pixels a browser opened first takes the wider room on the right, and the
+            // script window then covers a corner of the map rather than the browser.
+            if (scriptFirst || c.available.width() != 1366) {
+                EXPECT_FALSE(script.intersects(editor)) << name;
+                EXPECT_FALSE(browser.intersects(editor)) << name;
+                EXPECT_FALSE(script.intersects(browser)) << name;
+            }
+        }
     }
-    // A screen too small for any of these: as large as fits, inside it.
-    const QRect small(0, 0, 800, 600);
-    const QRect place = ScriptWindowPlace(EditorFrameAt(0, 0), ControlsTop(EditorFrameAt(0, 0)), small, preferred, minimum);
-    EXPECT_TRUE(small.contains(place));
+}
+
+// A screen with no free area beside the editor: the window covers as little as it can, never
+// the preview's dialogue window or the controls while there is another place, inside the screen.
+TEST(WindowPlacement, WithoutAFreeAreaItCoversTheLeastAndKeepsTheDialogueWindowInSight)
+{
+    for (const QRect& available : {QRect(0, 0, 1024, 768), QRect(0, 0, 1100, 700)}) {
+        const QRect editor = FrameInside(EditorFrameAt(100, 0), available);
+        const QRect place = PlaceLeastCovering(kScriptWanted, kScriptLeast, available, {editor}, KeepClear(editor));
+        EXPECT_TRUE(available.contains(place)) << available.width();
+        for (const QRect& clear : KeepClear(editor)) EXPECT_FALSE(place.intersects(clear)) << available.width();
+        EXPECT_GE(place.width(), kScriptLeast.width());
+        EXPECT_GE(place.height(), kScriptLeast.height());
+    }
+    // Smaller than the editor: still inside the screen.
+    const QRect tiny(0, 0, 800, 600);
+    const QRect editor = FrameInside(EditorFrameAt(0, 0), tiny);
+    EXPECT_TRUE(tiny.contains(PlaceLeastCovering(kScriptWanted, kScriptLeast, tiny, {editor}, KeepClear(editor))));
 }
 
 TEST(WindowPlacement, AFrameMovesAndShrinksAsLittleAsItTakes)
