@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/lsp/DocumentHighlight.h"
+#include "app/lsp/FoldingRanges.h"
+#include "app/lsp/Hover.h"
+#include "app/lsp/InlayHints.h"
+#include "app/lsp/LineScene.h"
+#include "app/lsp/QuickFixes.h"
+#include "app/lsp/References.h"
 #include "app/lsp/ScriptFeatures.h"
+#include "app/lsp/SemanticTokens.h"
+#include "app/lsp/SignatureHelp.h"
 #include "app/lsp/Uri.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
@@ -190,6 +199,14 @@ Json LanguageServer::Request(const std::string& method, const Json& params)
     if (method == "textDocument/documentSymbol") return DocumentSymbols(params);
     if (method == "textDocument/codeAction") return CodeActions(params);
     if (method == "workspace/executeCommand") return ExecuteCommand(params);
+    if (method == "textDocument/inlayHint") return InlayHints(params);
+    if (method == "textDocument/semanticTokens/full") return SemanticTokens(params, false);
+    if (method == "textDocument/semanticTokens/range") return SemanticTokens(params, true);
+    if (method == "textDocument/foldingRange") return FoldingRangesOf(*DocumentOf(params).script);
+    if (method == "textDocument/signatureHelp") return SignatureHelp(params);
+    if (method == "textDocument/documentHighlight") return DocumentHighlights(params);
+    if (method == "textDocument/references") return References(params);
+    if (method == "workspace/symbol") return workspaceSymbols_.Query(StringMember(params, "query"), OpenScripts(), encoding_);
     throw std::out_of_range(method);
 }
 
@@ -217,6 +234,16 @@ Json LanguageServer::Initialize(const Json& params)
     snippets_ = Flag(caps, {"textDocument", "completion", "completionItem", "snippetSupport"});
     hierarchicalSymbols_ = Flag(caps, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
     codeActionLiterals_ = Path(caps, {"textDocument", "codeAction", "codeActionLiteralSupport"}) != nullptr;
+    showDocument_ = Flag(caps, {"window", "showDocument", "support"});
+    std::vector<std::string> folders;
+    if (const Json* list = OptionalMember(params, "workspaceFolders"); list != nullptr && list->is_array()) {
+        for (const Json& folder : *list)
+            if (const Json* uri = OptionalMember(folder, "uri"); uri != nullptr && uri->is_string())
+                if (std::string path = PathOfFileUri(uri->get<std::string>()); !path.empty()) folders.push_back(path);
+    } else if (const Json* root = OptionalMember(params, "rootUri"); root != nullptr && root->is_string()) {
+        if (std::string path = PathOfFileUri(root->get<std::string>()); !path.empty()) folders.push_back(path);
+    }
+    workspaceSymbols_.SetFolders(std::move(folders));
     if (const Json* given = Path(params, {"initializationOptions", "gameDir"}); given != nullptr && given->is_string()
         && !given->get<std::string>().empty())
         clientGameDir_ = given->get<std::string>();
@@ -231,8 +258,18 @@ Json LanguageServer::Initialize(const Json& params)
           {"completionProvider", {{"triggerCharacters", {","}}, {"resolveProvider", false}}},
           {"hoverProvider", true},
           {"documentSymbolProvider", true},
-          {"codeActionProvider", true},
-          {"executeCommandProvider", {{"commands", {kShowLineCommand}}}}}},
+          {"codeActionProvider", {{"codeActionKinds", {"quickfix", kShowLineKind, kFollowKind, kOpenPictureKind}}}},
+          {"executeCommandProvider", {{"commands", {kShowLineCommand, kFollowCommand, kOpenPictureCommand}}}},
+          {"inlayHintProvider", true},
+          {"semanticTokensProvider",
+           {{"legend", {{"tokenTypes", SemanticTokenTypes()}, {"tokenModifiers", Json::array()}}},
+            {"range", true},
+            {"full", true}}},
+          {"foldingRangeProvider", true},
+          {"signatureHelpProvider", {{"triggerCharacters", {","}}, {"retriggerCharacters", {","}}}},
+          {"documentHighlightProvider", true},
+          {"referencesProvider", true},
+          {"workspaceSymbolProvider", true}}},
         {"serverInfo", {{"name", "pellomir"}, {"version", PELLOMIR_VERSION}}},
     };
     if (offeredOldStyle) result["offsetEncoding"] = encodingName;
@@ -389,6 +426,7 @@ void LanguageServer::DidChange(const Json& params)
 void LanguageServer::DidClose(const Json& params)
 {
     const std::string uri = StringMember(Member(params, "textDocument"), "uri");
+    follow_.Closed(uri);
     if (documents_.erase(uri) == 0) return;
     Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
 }
@@ -443,14 +481,16 @@ Json LanguageServer::CodeActions(const Json& params)
     const ClientPosition start = PositionOf(Member(Member(params, "range"), "start"));
     if (start.line < 0 || start.line >= static_cast<int64_t>(script.LineCount())) return Json::array();
     const auto line = static_cast<size_t>(start.line);
-    if (document.lines[line].kind == ScriptLineKind::Other) return Json::array();
+    if (document.lines[line].kind == ScriptLineKind::Other) return EditorActions(document, line, params, nullptr);
     const Json command = {{"title", kShowLineTitle}, {"command", kShowLineCommand}, {"arguments", Json::array({script.Uri(), static_cast<int64_t>(line)})}};
-    if (!codeActionLiterals_) return Json::array({command});
-    return Json::array({{{"title", kShowLineTitle}, {"kind", ""}, {"command", command}}});
+    if (!codeActionLiterals_) return EditorActions(document, line, params, command);
+    return EditorActions(document, line, params, {{"title", kShowLineTitle}, {"kind", kShowLineKind}, {"command", command}});
 }
 
 Json LanguageServer::ExecuteCommand(const Json& params)
 {
+    if (StringMember(params, "command") == kFollowCommand) return FollowCommand(Member(params, "arguments"));
+    if (StringMember(params, "command") == kOpenPictureCommand) return OpenPictureCommand(Member(params, "arguments"));
     if (StringMember(params, "command") != kShowLineCommand) throw ParamsError("the command is not known");
     const Json& arguments = Member(params, "arguments");
     if (!arguments.is_array() || arguments.size() < 2 || !arguments[0].is_string()
@@ -473,6 +513,172 @@ Json LanguageServer::ExecuteCommand(const Json& params)
     }
     if (!answer.empty()) Notify("window/showMessage", {{"type", 2}, {"message", answer}});
     return answer.empty() ? Json(nullptr) : Json(answer);
+}
+
+// The editor features' requests.
+
+std::optional<LanguageServer::PlaceInScript> LanguageServer::PlaceOf(const Json& params)
+{
+    const Document& document = DocumentOf(params);
+    const ClientPosition position = PositionOf(Member(params, "position"));
+    const OpenScript& script = *document.script;
+    if (position.line < 0 || position.line >= static_cast<int64_t>(script.LineCount())) return std::nullopt;
+    return PlaceInScript{document, static_cast<size_t>(position.line), script.OffsetOf(position, encoding_)};
+}
+
+std::pair<size_t, size_t> LanguageServer::LinesOf(const Json& range) const
+{
+    const ClientPosition start = PositionOf(Member(range, "start")), end = PositionOf(Member(range, "end"));
+    // The end's line counts too: a range that ends inside a line shows part of it.
+    return {static_cast<size_t>(std::max<int64_t>(start.line, 0)),
+            static_cast<size_t>(std::clamp<int64_t>(end.line, -1, INT32_MAX) + 1)};
+}
+
+std::vector<const OpenScript*> LanguageServer::OpenScripts() const
+{
+    std::vector<const OpenScript*> scripts;
+    scripts.reserve(documents_.size());
+    for (const auto& [uri, document] : documents_) scripts.push_back(document.script.get());
+    return scripts;
+}
+
+Json LanguageServer::InlayHints(const Json& params)
+{
+    const auto [first, end] = LinesOf(Member(params, "range"));
+    return InlayHintsOf(*DocumentOf(params).script, first, end, *game_, encoding_);
+}
+
+Json LanguageServer::SemanticTokens(const Json& params, bool ranged)
+{
+    const OpenScript& script = *DocumentOf(params).script;
+    const auto [first, end] = ranged ? LinesOf(Member(params, "range")) : std::pair<size_t, size_t>{0, script.LineCount()};
+    return SemanticTokensOf(script, first, end, encoding_);
+}
+
+Json LanguageServer::SignatureHelp(const Json& params)
+{
+    const auto place = PlaceOf(params);
+    if (!place) return nullptr;
+    return SignatureHelpAt(place->document.script->Line(place->line), place->offset);
+}
+
+Json LanguageServer::DocumentHighlights(const Json& params)
+{
+    const auto place = PlaceOf(params);
+    if (!place) return Json::array();
+    follow_.CursorAt(place->document.script->Uri(), place->line);
+    return HighlightsAt(*place->document.script, place->line, encoding_);
+}
+
+Json LanguageServer::References(const Json& params)
+{
+    const auto place = PlaceOf(params);
+    if (!place) return Json::array();
+    return ReferencesAt(OpenScripts(), *place->document.script, place->line, place->offset, encoding_);
+}
+
+Json LanguageServer::EditorActions(const Document& document, size_t line, const Json& params, const Json& show)
+{
+    const OpenScript& script = *document.script;
+    Json actions = Json::array();
+    // Quick fixes carry their edits, which only a client that takes code action literals applies.
+    if (codeActionLiterals_) actions = QuickFixesOf(script, line, document.lines[line].diagnostics, *game_, encoding_);
+    if (!show.is_null()) actions.push_back(show);
+    const auto offer = [&](const char* title, const char* command, const char* kind, Json arguments) {
+        Json call = {{"title", title}, {"command", command}, {"arguments", std::move(arguments)}};
+        if (!codeActionLiterals_) actions.push_back(std::move(call));
+        else actions.push_back({{"title", title}, {"kind", kind}, {"command", std::move(call)}});
+    };
+    const Json at = {script.Uri(), static_cast<int64_t>(line)};
+    const bool scene = document.lines[line].kind != ScriptLineKind::Other;
+    if (scene || follow_.On())
+        offer(follow_.On() ? kUnfollowTitle : kFollowTitle, kFollowCommand, kFollowKind,
+              {script.Uri(), static_cast<int64_t>(line), !follow_.On()});
+    const bool drawable = scene && std::none_of(document.lines[line].diagnostics.begin(), document.lines[line].diagnostics.end(),
+                                                [](const LineDiagnostic& d) { return d.severity == FindingSeverity::Error; });
+    if (drawable && game_->HasGame()) offer(kOpenPictureTitle, kOpenPictureCommand, kOpenPictureKind, at);
+
+    // A client that asks for some kinds only gets those.
+    const Json* only = Path(params, {"context", "only"});
+    if (only == nullptr || !only->is_array()) return actions;
+    Json kept = Json::array();
+    for (Json& action : actions) {
+        const std::string kind = action.value("kind", "");
+        const bool wanted = std::any_of(only->begin(), only->end(), [&](const Json& prefix) {
+            if (!prefix.is_string()) return false;
+            const std::string want = prefix.get<std::string>();
+            return kind == want || kind.rfind(want + ".", 0) == 0;
+        });
+        if (wanted || !action.contains("kind")) kept.push_back(std::move(action));
+    }
+    return kept;
+}
+
+Json LanguageServer::FollowCommand(const Json& arguments)
+{
+    // [URI, line, on]: each may be left out; without `on` the mode turns over.
+    const bool on = arguments.is_array() && arguments.size() >= 3 && arguments[2].is_boolean() ? arguments[2].get<bool>()
+                                                                                             : !follow_.On();
+    follow_.Set(on);
+    followProblem_.clear();
+    if (on && arguments.is_array() && arguments.size() >= 2 && arguments[0].is_string() && arguments[1].is_number_integer()
+        && arguments[1].get<int64_t>() >= 0)
+        follow_.CursorAt(arguments[0].get<std::string>(), static_cast<size_t>(arguments[1].get<int64_t>()));
+    Notify("window/showMessage",
+           {{"type", 3},
+            {"message", on ? "Pellomir follows the cursor: the window shows the scene of the line the cursor rests on"
+                           : "Pellomir no longer follows the cursor"}});
+    return on;
+}
+
+Json LanguageServer::OpenPictureCommand(const Json& arguments)
+{
+    if (!arguments.is_array() || arguments.size() < 2 || !arguments[0].is_string() || !arguments[1].is_number_integer())
+        throw ParamsError(std::string(kOpenPictureCommand) + " takes the document's URI and a line");
+    Document& document = DocumentOf({{"textDocument", {{"uri", arguments[0]}}}});
+    const int64_t line = arguments[1].get<int64_t>();
+    if (line < 0 || line >= static_cast<int64_t>(document.script->LineCount())) throw ParamsError("the line is out of range");
+    const HeldLine& held = document.lines[static_cast<size_t>(line)];
+    const auto error = std::find_if(held.diagnostics.begin(), held.diagnostics.end(),
+                                    [](const LineDiagnostic& d) { return d.severity == FindingSeverity::Error; });
+    if (held.kind == ScriptLineKind::Other || error != held.diagnostics.end())
+        throw ParamsError(error != held.diagnostics.end() ? error->message : "the line shows no scene");
+    const std::string path = SceneOfHeldLine(*document.script, static_cast<size_t>(line), *game_, services_).picture;
+    const std::string uri = FileUriOf(path);
+    if (showDocument_) AskClient("window/showDocument", {{"uri", uri}, {"external", true}});
+    else Notify("window/showMessage", {{"type", 3}, {"message", "The scene's picture: " + path}});
+    return uri;
+}
+
+void LanguageServer::AskClient(const std::string& method, Json params)
+{
+    // The answer comes as a response to nothing the dispatcher waits for, and is dropped.
+    send_(JsonText(Json{{"jsonrpc", "2.0"}, {"id", "pellomir-" + std::to_string(++requestsSent_)}, {"method", method},
+                        {"params", std::move(params)}}));
+}
+
+void LanguageServer::Idle()
+{
+    const auto cursor = follow_.Take();
+    if (!cursor) return;
+    const auto found = documents_.find(cursor->uri);
+    if (found == documents_.end()) return;
+    try {
+        const FollowedScene scene = FollowedSceneOf(*found->second.script, cursor->line);
+        // A line above every scene has none to show: the window keeps what it shows.
+        if ((scene.background.empty() && scene.dialogue.empty()) || !follow_.Shows(scene)) return;
+        const std::string answer = services_.FollowScene(scene, game_->GameDir());
+        if (answer.empty()) {
+            followProblem_.clear();
+            return;
+        }
+        follow_.NotShown();
+        // Said once, not at every move of the cursor.
+        if (answer != followProblem_) Notify("window/showMessage", {{"type", 2}, {"message", answer}});
+        followProblem_ = answer;
+    } catch (const std::exception& error) {
+        LogMessage(std::string("follow: ") + error.what());
+    }
 }
 
 }  // namespace pellomir

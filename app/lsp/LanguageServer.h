@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/lsp/FollowMode.h"
 #include "app/lsp/LineDiagnostics.h"
 #include "app/lsp/OpenScript.h"
 #include "app/lsp/Positions.h"
 #include "app/lsp/SceneServices.h"
 #include "app/lsp/ServerGame.h"
+#include "app/lsp/WorkspaceSymbols.h"
 #include "app/scene/LanguageServerOptions.h"
 
 namespace pellomir {
@@ -31,6 +33,13 @@ std::string JsonText(const Json& value);
 // The command the code action runs: the document's URI and the line (from 0).
 inline constexpr const char* kShowLineCommand = "pellomir.showLine";
 inline constexpr const char* kShowLineTitle = "Show in Pellomir";
+// The kinds of the server's own code actions: none is an edit.
+inline constexpr const char* kShowLineKind = "pellomir.show";
+inline constexpr const char* kFollowKind = "pellomir.follow";
+inline constexpr const char* kOpenPictureKind = "pellomir.picture";
+// The command that asks the editor to open a line's scene picture: the document's URI and the line.
+inline constexpr const char* kOpenPictureCommand = "pellomir.openPicture";
+inline constexpr const char* kOpenPictureTitle = "Open the scene picture";
 
 class LanguageServer {
 public:
@@ -51,6 +60,10 @@ public:
 
     // For the loop's messages: a line in the client's log (window/logMessage).
     void LogMessage(const std::string& text);
+
+    // The loop calls this when no message waits to be read: follow mode tells the window where
+    // the cursor rests now, after the burst of moves that brought it there.
+    void Idle();
 
     PositionEncoding Encoding() const { return encoding_; }
 
@@ -85,6 +98,27 @@ private:
     Json ExecuteCommand(const Json& params);
 
     Document& DocumentOf(const Json& params);
+
+    // The editor features' requests: each reads its parameters and hands a snapshot of the
+    // document to its feature.
+    struct PlaceInScript {
+        const Document& document;
+        size_t line;    // inside the document
+        size_t offset;  // bytes into the line
+    };
+    std::optional<PlaceInScript> PlaceOf(const Json& params);
+    std::pair<size_t, size_t> LinesOf(const Json& range) const;  // [first, end) of a range's lines
+    std::vector<const OpenScript*> OpenScripts() const;
+    Json InlayHints(const Json& params);
+    Json SemanticTokens(const Json& params, bool ranged);
+    Json SignatureHelp(const Json& params);
+    Json DocumentHighlights(const Json& params);
+    Json References(const Json& params);
+    // The code actions of a line besides Show in Pellomir (`show`, null where there is none).
+    Json EditorActions(const Document& document, size_t line, const Json& params, const Json& show);
+    Json FollowCommand(const Json& arguments);
+    Json OpenPictureCommand(const Json& arguments);
+    void AskClient(const std::string& method, Json params);  // a request of the server's own
     void CheckLines(Document& document, LineSplice splice);
     void Publish(const Document& document);
     Json RangeOf(const OpenScript& script, size_t line, size_t begin, size_t end) const;
@@ -104,6 +138,12 @@ private:
     std::string noGameMessage_;
     std::unique_ptr<ServerGame> game_;
     std::map<std::string, Document> documents_;
+
+    bool showDocument_ = false;  // the client opens a file in another program when asked
+    int64_t requestsSent_ = 0;
+    FollowMode follow_;
+    std::string followProblem_;  // why the window did not follow, said once
+    WorkspaceSymbolIndex workspaceSymbols_;
 };
 
 }  // namespace pellomir

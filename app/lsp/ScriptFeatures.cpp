@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/lsp/LineDiagnostics.h"
+#include "app/lsp/LineScene.h"
 #include "app/lsp/Uri.h"
 #include "app/scene/Commands.h"
 #include "formats/D2m.h"
@@ -52,34 +53,6 @@ Json PositionJson(const OpenScript& script, size_t line, size_t offset, Position
 Json RangeJson(const OpenScript& script, size_t line, size_t begin, size_t end, PositionEncoding encoding)
 {
     return {{"start", PositionJson(script, line, begin, encoding)}, {"end", PositionJson(script, line, end, encoding)}};
-}
-
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash)
-{
-    for (const char c : bytes) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 0x100000001B3ull;
-    }
-    return hash;
-}
-
-std::string PictureMarkdown(const std::string& alt, const std::string& path)
-{
-    const std::string uri = FileUriOf(path);
-    return "![" + alt + "](" + uri + ")\n\n[" + MarkdownEscaped(path) + "](" + uri + ")";
-}
-
-// The archive file an NPC's portrait comes from, by the table; empty when the table has none.
-std::string NpcArchive(Scenario& scenario, int32_t id)
-{
-    try {
-        const StringList& table = scenario.NpcDefs();
-        const int32_t index = table.IndexOfName(std::to_string(id));
-        if (index < 0) return {};
-        return ArchiveFileName(StrToInt(SplitNpcFields(table.ValueFromIndex(index)).Strings(0)));
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 std::string MapDetail(ServerGame& game, const std::string& file)
@@ -194,27 +167,6 @@ void AddLineStarts(Json& items, const Json& range, bool snippets)
 
 }  // namespace
 
-std::string MarkdownEscaped(std::string_view text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        if (std::string_view("\\`*_[]<>").find(c) != std::string_view::npos) escaped += '\\';
-        if (c == '\n' || c == '\r') {
-            escaped += ' ';
-            continue;
-        }
-        escaped += c;
-    }
-    return escaped;
-}
-
-std::string SceneKey(const std::string& background, const std::string& dialogue, const std::string& files)
-{
-    const std::string all = background + '\n' + dialogue + '\n' + files;
-    return Format("%016llx%016llx", static_cast<unsigned long long>(Fnv1a(all, 0xCBF29CE484222325ull)),
-                  static_cast<unsigned long long>(Fnv1a(all, 0x84222325CBF29CE4ull)));
-}
-
 Json CompletionList(const OpenScript& script, size_t line, size_t offset, ServerGame& game, SceneServices& services,
                     bool snippets, PositionEncoding encoding)
 {
@@ -261,67 +213,6 @@ Json CompletionList(const OpenScript& script, size_t line, size_t offset, Server
         AddNames(items, script, *chara, range);
     }
     return {{"isIncomplete", false}, {"items", std::move(items)}};
-}
-
-std::string HoverMarkdown(const OpenScript& script, size_t line, ServerGame& game, SceneServices& services)
-{
-    const LineFields fields = FieldsOf(script.Line(line));
-    std::optional<size_t> backgroundLine;
-    for (size_t i = line + 1; i-- > 0;)
-        if (FieldsOf(script.Line(i)).kind == ScriptLineKind::Background) {
-            backgroundLine = i;
-            break;
-        }
-    ScriptChecker& checker = game.Checker();
-    std::optional<LineCheck> background, dialogue;
-    if (backgroundLine) background = CheckHeldLine(checker, script.Line(*backgroundLine), *backgroundLine, script.Encoding());
-    if (fields.kind == ScriptLineKind::Dialogue) dialogue = CheckHeldLine(checker, script.Line(line), line, script.Encoding());
-
-    std::string what, files;
-    std::string bgCommand, dialogueCommand;
-    const MapStepInput* map = nullptr;
-    if (background && background->background) {
-        const MapStepInput& input = background->background->input;
-        map = &input;
-        bgCommand = BackgroundCommand(MapNumberOf(input.mapItemText), input.viewX, input.viewY);
-        what = Format("Map %d (%s, %d×%d cells), view %d,%d", MapNumberOf(input.mapItemText), input.mapItemText.c_str(),
-                      input.map->Width, input.map->Height, input.viewX, input.viewY);
-        files += "map/" + LowerAscii(input.mapItemText) + "=" + game.IdentityOf("map/" + input.mapItemText) + "\n";
-    } else {
-        what = "No background";
-    }
-    const DialogueStepInput* step = nullptr;
-    if (dialogue && dialogue->dialogue) {
-        step = &*dialogue->dialogue;
-        const CharacterEntry& entry = CharacterAt(step->charaIndex);
-        const DialogueCommandArgs args = ParseDialogueCommand(Trimmed(script.Line(line)));
-        dialogueCommand = DialogueCommand(args.charaNumber, args.imageNumber, args.name, args.text);
-        std::string archive;
-        if (entry.IsNpc()) {
-            std::string npc = std::to_string(args.imageNumber);
-            try {
-                npc = game.GetScenario().NpcItem(game.GetScenario().NpcDefs().IndexOfName(npc)).text;
-            } catch (const std::exception&) {
-            }
-            what += Format(" · %s: %s", entry.item, npc.c_str());
-            archive = NpcArchive(game.GetScenario(), args.imageNumber);
-        } else {
-            what += Format(" · %s, portrait %d", entry.item, args.imageNumber);
-            archive = ArchiveFileName(entry.archiveNumber);
-        }
-        if (game.Measure() && !args.text.empty()) {
-            const TextFit fit = game.Measure()(args.text);
-            what += fit.cutOff == 0 && fit.notShown == 0 && fit.cutAtRight.empty()
-                ? Format(" · the text fits (%d line%s)", fit.lines, fit.lines == 1 ? "" : "s")
-                : Format(" · the text does not fit: %d lines", fit.lines);
-        }
-        files += "tex/" + LowerAscii(archive) + "=" + game.IdentityOf("tex/" + archive) + "\n";
-        files += std::string("tex/") + kDialogueFrameArchive + "=" + game.IdentityOf(std::string("tex/") + kDialogueFrameArchive);
-    }
-    std::string markdown = MarkdownEscaped(what);
-    const std::string path = services.ScenePicture(SceneKey(bgCommand, dialogueCommand, files), map, step, game.GetScenario());
-    markdown += "\n\n" + PictureMarkdown(Format("scene of line %zu", line + 1), path);
-    return markdown;
 }
 
 Json SymbolsOf(const OpenScript& script, bool hierarchical, PositionEncoding encoding)

@@ -91,7 +91,12 @@ std::vector<DialogueTextLine> DialogueTextLines(const QString& text, int width, 
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid() && !full(); line = layout.createLine()) {
             line.setLineWidth(width);
-            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), line.naturalTextWidth() > width});
+            const bool cut = line.naturalTextWidth() > width;
+            // A word cut at the right edge: the characters before the edge are the ones shown whole.
+            const int fitting = cut ? line.xToCursor(width, QTextLine::CursorBetweenCharacters) - line.textStart()
+                                    : line.textLength();
+            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), cut,
+                             std::clamp(fitting, 0, line.textLength())});
         }
         layout.endLayout();
     }
