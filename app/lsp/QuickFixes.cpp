@@ -266,23 +266,15 @@ std::optional<std::string> LineAsCommand(std::string_view line)
 
 std::vector<std::string> Cp932StandIns(std::string_view character)
 {
-    // Characters that look alike but that Shift-JIS holds under another code point, and letters
-    // with marks that Shift-JIS holds only bare.
+    // Characters that look like one Shift-JIS holds, and letters with marks that it holds only
+    // bare. (The wave dash, the minus and their kin it holds under other code points already.)
     static const std::map<std::string_view, std::vector<std::string>> standIns = {
-        {"\u301C", {"\uFF5E"}},              // 〜 wave dash -> ～
-        {"\u2212", {"\uFF0D"}},              // − minus -> －
-        {"\u2014", {"\u2015"}},              // — em dash -> ―
-        {"\u2016", {"\u2225"}},              // ‖ -> ∥
-        {"\u00A2", {"\uFFE0"}},              // ¢ -> ￠
-        {"\u00A3", {"\uFFE1"}},              // £ -> ￡
-        {"\u00AC", {"\uFFE2"}},              // ¬ -> ￢
         {"\u00B7", {"\u30FB"}},              // · -> ・
         {"\u2022", {"\u30FB"}},              // • -> ・
         {"\u22EF", {"\u2026"}},              // ⋯ -> …
         {"\u2013", {"\uFF0D", "\u2015", "\u30FC"}},  // – en dash: －, ― or ー
         {"\u203C", {"\uFF01\uFF01"}},        // ‼ -> ！！
         {"\u2049", {"\uFF01\uFF1F"}},        // ⁉ -> ！？
-        {"\u2764", {"\u2665", "\u2661"}},    // ❤: ♥ or ♡ where the font has them
         {"\u00A0", {" "}},                   // no-break space
         {"\u00DF", {"ss"}},
     };

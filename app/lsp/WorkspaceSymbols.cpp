@@ -111,7 +111,8 @@ void WorkspaceSymbolIndex::Refresh()
                     if (walk->is_directory(error)) walk.disable_recursion_pending();
                     continue;
                 }
-                if (IsScriptFileName(name) && walk->is_regular_file(error)) paths_.push_back(walk->path().string());
+                if (IsScriptFileName(name) && walk->is_regular_file(error))
+                    paths_.push_back(walk->path().lexically_normal().string());
             }
         }
     }
@@ -152,7 +153,7 @@ Json WorkspaceSymbolIndex::Query(std::string_view query, const std::vector<const
     };
     std::set<std::string> openPaths;
     for (const OpenScript* script : open) {
-        if (!script->Path().empty()) openPaths.insert(script->Path());
+        if (!script->Path().empty()) openPaths.insert(fs::path(script->Path()).lexically_normal().string());
         std::vector<std::string> lines;
         lines.reserve(script->LineCount());
         for (size_t i = 0; i < script->LineCount(); ++i) lines.push_back(script->Line(i));

@@ -295,8 +295,8 @@ TEST(LspQuickFixes, StandInsForCharactersShiftJisLacks)
         const char* character;
         std::vector<std::string> standIns;
     } cases[] = {
-        {"〜", {"～"}},           // the wave dash Shift-JIS holds under another code point
-        {"−", {"－"}},
+        {"·", {"・"}},
+        {"⋯", {"…"}},
         {"é", {"e"}},
         {"Ä", {"A"}},
         {"–", {"－", "―", "ー"}},  // several: the writer chooses
@@ -398,7 +398,7 @@ TEST_F(LspFeatures, HighlightsTheSameSpeakerAndReferencesAcrossOpenScripts)
 TEST_F(LspFeatures, WorkspaceSymbolsOfTheFolderAndOfOpenBuffers)
 {
     TempFolder folder("lsp_workspace");
-    const std::string root = folder.Path();
+    const std::string root = folder.Path().substr(0, folder.Path().size() - 1);  // without its '/'
     std::filesystem::create_directories(root + "/scripts/.hidden");
     WriteFileAtomically(root + "/scripts/one.txt", Utf8ToCp932(Joined({"＃ 第一幕", "bg,100,4800,1920", "2,3,ドヴィク,やあ", "bg,100,4800,1920"})));
     WriteFileAtomically(root + "/two.txt", Joined({"＃ 第二幕", "bg,120,1,1", "16,83,漁師,x"}));
@@ -470,14 +470,14 @@ TEST_F(LspFeatures, QuickFixesMendTheirLinesAndCarryTheirDiagnostics)
     } cases[] = {
         {"２，３，名前，全角", "Change to 2,3,名前,全角", "2,3,名前,全角"},
         {"bg 100,4800,1920", "Change to bg,100,4800,1920", "bg,100,4800,1920"},
-        {"2,3,名前,あ〜い", "Replace 〜 with ～", "2,3,名前,あ～い"},
+        {"2,3,名前,あ·い", "Replace · with ・", "2,3,名前,あ・い"},
         {"2,3,Zoë,hi", "Replace ë with e", "2,3,Zoe,hi"},
         {"2,99,名前,x", "Use portrait " + std::to_string(dovik - 1), "2," + std::to_string(dovik - 1) + ",名前,x"},
         {"16,84,名前,x", "Use NPC 83", "16,83,名前,x"},
         {"2,3,名前," + wide, "Break line 1 where the window's edge cuts it", "</n>"},
         {"2,3,名前,1</n>2</n>3</n>4</n>5</n>6", "Move lines 5–6 to a dialogue line of their own",
          "2,3,名前,1</n>2</n>3</n>4"},
-        {"2,3,名前,\"a b</n>2</n>3</n>4</n>5 6</n>7\"", "Move lines 5–7", "2,3,名前,\"a b</n>2</n>3</n>4\""},
+        {"2,3,名前,\"a b</n>2</n>3</n>4</n>5 6</n>7\"", "Move lines 5–6", "2,3,名前,\"a b</n>2</n>3</n>4\""},
     };
     for (const auto& c : cases) {
         Session session(Game(), kLiterals);
