@@ -61,13 +61,9 @@ public:
         return "/stand-in/" + key + ".png";
     }
     std::string PortraitPicture(const std::string& key, const TDtxImage&) override { return "/stand-in/" + key + ".png"; }
-    std::string ShowLine(const std::string&, int64_t line, const std::string&) override
+    std::string ShowLine(const ScriptJumpRequest& request, const std::string&) override
     {
-        return line % 2 ? std::string() : "no window";
-    }
-    std::string FollowScene(const FollowedScene& scene, const std::string&) override
-    {
-        return scene.line % 2 ? std::string() : "no window";
+        return request.line % 2 ? std::string() : "no window";
     }
     std::optional<ScriptEncoding> FileEncoding(const std::string& path, ScriptEncoding asked) override
     {
@@ -86,10 +82,13 @@ void CheckSent(const std::string& body)
     Check(message.contains("id") != message.contains("method"));
     if (message.value("method", "") != "textDocument/publishDiagnostics") return;
     for (const Json& d : message["params"]["diagnostics"]) {
+        // A line a lone CR ends reads on into the next, so a range may span lines; it never runs
+        // backwards.
         const Json& range = d["range"];
-        Check(range["start"]["line"] == range["end"]["line"]);
-        Check(range["start"]["character"].get<int64_t>() >= 0);
-        Check(range["start"]["character"].get<int64_t>() <= range["end"]["character"].get<int64_t>());
+        const auto start = std::make_pair(range["start"]["line"].get<int64_t>(), range["start"]["character"].get<int64_t>());
+        const auto end = std::make_pair(range["end"]["line"].get<int64_t>(), range["end"]["character"].get<int64_t>());
+        Check(start.first >= 0 && start.second >= 0);
+        Check(start <= end);
     }
 }
 

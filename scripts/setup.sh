@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev                               # tests and benchmarks
   nlohmann-json3-dev                                          # the language server's JSON
   neovim                                                      # the language server's end-to-end test (a real client)
+  emacs-nox elpa-eglot                                        # the same test through Emacs and eglot (batch mode)
   dpkg-dev lintian desktop-file-utils appstream               # the Debian package and its checks
 )
 missing=()

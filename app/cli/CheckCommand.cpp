@@ -29,15 +29,6 @@ namespace {
 // A message quoting a long line shows its beginning; the script has the rest.
 constexpr size_t kShownMessageBytes = 300;
 
-// A CR that no LF follows: a line of such a script ends in CR alone, and the reader, which ends
-// lines at LF, takes the whole script as its first line. The byte column of the first, or 0.
-int64_t BareCrColumn(std::string_view bytes)
-{
-    for (size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1))
-        if (at + 1 < bytes.size() && bytes[at + 1] != '\n') return static_cast<int64_t>(at) + 1;
-    return 0;
-}
-
 // Counts characters of UTF-8 text: every byte that does not continue a sequence, so a byte that
 // decodes to nothing counts as one.
 int64_t Characters(std::string_view text)
@@ -104,18 +95,7 @@ CheckResult RunCheck(const CheckRequest& request, std::ostream& out)
     ScriptLine line;
     while (reader.Next(line)) {
         ++result.lines;
-        LineCheck check = checker.Check(line, reader.LineBytes(), reader.Encoding());
-        if (line.number == 1) {
-            if (const int64_t column = BareCrColumn(reader.LineBytes())) {
-                ScriptFinding warning{FindingSeverity::Warning, column,
-                                      "the script's lines end in CR alone, so it is read as one line: save it with LF "
-                                      "or CR LF line ends"};
-                const auto after = std::find_if(check.findings.begin(), check.findings.end(), [&](const ScriptFinding& f) {
-                    return f.severity == FindingSeverity::Warning && f.column > column;
-                });
-                check.findings.insert(after, std::move(warning));
-            }
-        }
+        const LineCheck check = checker.Check(line, reader.LineBytes(), reader.Encoding());
         if (line.kind != ScriptLineKind::Other && commands++ == 0) {
             for (std::string& text : held) print(std::move(text));
             held.clear();

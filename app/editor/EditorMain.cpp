@@ -115,7 +115,7 @@ int RunEditorWindow(const WindowOptions& options)
 {
     // A script line for a window that already runs for this user on this display is its to show;
     // one that cannot be shown is said here, before any window.
-    const std::string jumpSocket = ScriptJumpSocketPath(EnvironmentValue("XDG_RUNTIME_DIR"), DisplayName());
+    const std::string jumpSocket = ScriptJumpSocketPath(ScriptJumpFolder(), DisplayName());
     std::optional<ScriptJumpRequest> script;
     if (options.script) {
         script = ParseScriptArgument(*options.script, std::filesystem::current_path().string());

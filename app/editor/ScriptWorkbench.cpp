@@ -4,9 +4,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/editor/EditorScene.h"
 #include "app/editor/ErrorBox.h"
@@ -101,6 +103,23 @@ std::string ScriptWorkbench::JumpToScriptLine(const std::string& path, int64_t l
     return reason;
 }
 
+std::string ScriptWorkbench::ShowHeldScene(const ScriptJumpRequest& request)
+{
+    try {
+        scene_.ApplyScriptScene(request.scene->background, request.scene->dialogue);
+    } catch (const std::exception& error) {
+        return MessageOf(error);
+    }
+    ScriptWindow& window = MakeWindow();
+    const QString name = QString::fromStdString(std::filesystem::path(request.path).filename().string());
+    window.statusBar()->showMessage(QStringLiteral("Line %1 of %2 as the text editor holds it%3")
+                                        .arg(request.line)
+                                        .arg(name, request.scene->saved ? QString() : QStringLiteral(" (unsaved)")));
+    // Following the cursor, the keyboard stays with the text editor.
+    if (!request.scene->follow) BringToFront(window);
+    return {};
+}
+
 void ScriptWorkbench::BringToFront(ScriptWindow& window)
 {
     // From a text editor both windows are often minimised: they come back as they were before
@@ -115,8 +134,13 @@ void ScriptWorkbench::BringToFront(ScriptWindow& window)
 
 bool ScriptWorkbench::ListenForJumps(const std::string& socketPath)
 {
-    auto server = std::make_unique<ScriptJumpServer>(
-        [this](const ScriptJumpRequest& request) { return JumpToScriptLine(request.path, request.line); });
+    auto server = std::make_unique<ScriptJumpServer>([this](const ScriptJumpRequest& request) {
+        // A scene the text editor holds unsaved is its text's, not the file's: the scene is set
+        // from the commands it sent, and no line of the file is selected, as none is that text.
+        // So is a scene that follows the editor's cursor, which leaves the windows where they are.
+        if (request.scene && (!request.scene->saved || request.scene->follow)) return ShowHeldScene(request);
+        return JumpToScriptLine(request.path, request.line);
+    });
     if (!server->Listen(socketPath)) return false;
     jumps_ = std::move(server);
     return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/editor/ScriptWindow.h"
+#include "app/scene/ScriptJump.h"
 
 class QPushButton;
 class QWidget;
@@ -51,6 +52,8 @@ private:
     std::string CurrentBackgroundCommand() const override;
     std::string CurrentDialogueCommand() const override;
 
+    // A jump's scene as the text editor holds it unsaved; empty when shown, else why not.
+    std::string ShowHeldScene(const ScriptJumpRequest& request);
     ScriptWindow& MakeWindow();
     void BringToFront(ScriptWindow& window);
     void PlaceWindow();

@@ -68,4 +68,13 @@ Json HighlightsAt(const OpenScript& script, size_t line, PositionEncoding encodi
     return highlights;
 }
 
+Json DocumentHighlight(const DocumentSnapshot& document, const Json& params, FeatureContext& context)
+{
+    const ClientPosition position = PositionOf(Member(params, "position"));
+    if (position.line < 0 || position.line >= static_cast<int64_t>(document.LineCount())) return Json::array();
+    const auto line = static_cast<size_t>(position.line);
+    context.follow.CursorAt(document.Uri(), line);
+    return HighlightsAt(document.Script(), line, document.Encoding());
+}
+
 }  // namespace pellomir

@@ -4,6 +4,8 @@
 // cursor rests, which is also what carries follow mode to the server.
 #pragma once
 
+#include "app/lsp/Feature.h"
+
 #include <cstddef>
 
 #include <nlohmann/json.hpp>
@@ -14,5 +16,8 @@
 namespace pellomir {
 
 nlohmann::json HighlightsAt(const OpenScript& script, size_t line, PositionEncoding encoding);
+
+// textDocument/documentHighlight; it also tells follow mode where the cursor rests.
+Json DocumentHighlight(const DocumentSnapshot& document, const Json& params, FeatureContext& context);
 
 }  // namespace pellomir

@@ -46,4 +46,9 @@ Json FoldingRangesOf(const OpenScript& script)
     return ranges;
 }
 
+Json FoldingRanges(const DocumentSnapshot& document, const Json&, FeatureContext&)
+{
+    return FoldingRangesOf(document.Script());
+}
+
 }  // namespace pellomir

@@ -3,6 +3,8 @@
 // client folds them alike; blank lines at a range's end stay outside it.
 #pragma once
 
+#include "app/lsp/Feature.h"
+
 #include <nlohmann/json.hpp>
 
 #include "app/lsp/OpenScript.h"
@@ -10,5 +12,8 @@
 namespace pellomir {
 
 nlohmann::json FoldingRangesOf(const OpenScript& script);
+
+// textDocument/foldingRange.
+Json FoldingRanges(const DocumentSnapshot& document, const Json& params, FeatureContext& context);
 
 }  // namespace pellomir

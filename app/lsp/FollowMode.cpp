@@ -1,33 +1,13 @@
 #include "app/lsp/FollowMode.h"
 
-#include "app/scene/ScriptReader.h"
-
 namespace pellomir {
-
-FollowedScene FollowedSceneOf(const OpenScript& script, size_t line)
-{
-    FollowedScene scene;
-    scene.path = script.Path();
-    scene.line = line;
-    scene.unsaved = script.Modified();
-    if (line >= script.LineCount()) return scene;
-    for (size_t i = line + 1; i-- > 0;) {
-        const std::string_view text = TrimScriptBlanks(script.Line(i));
-        if (ClassifyScriptLine(text) == ScriptLineKind::Background) {
-            scene.background = std::string(text);
-            break;
-        }
-    }
-    const std::string_view text = TrimScriptBlanks(script.Line(line));
-    if (ClassifyScriptLine(text) == ScriptLineKind::Dialogue) scene.dialogue = std::string(text);
-    return scene;
-}
 
 void FollowMode::Set(bool on)
 {
     on_ = on;
     pending_.reset();
     shown_.reset();
+    problem_.clear();
 }
 
 void FollowMode::CursorAt(const std::string& uri, size_t line)
@@ -47,11 +27,18 @@ std::optional<FollowMode::Cursor> FollowMode::Take()
     return on_ ? taken : std::nullopt;
 }
 
-bool FollowMode::Shows(const FollowedScene& scene)
+bool FollowMode::Shows(const std::string& key)
 {
-    if (shown_ == scene) return false;
-    shown_ = scene;
+    if (shown_ == key) return false;
+    shown_ = key;
     return true;
+}
+
+bool FollowMode::NewProblem(const std::string& problem)
+{
+    const bool changed = problem != problem_;
+    problem_ = problem;
+    return changed && !problem.empty();
 }
 
 }  // namespace pellomir

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/lsp/LineScene.h"
+#include "app/lsp/FeatureSupport.h"
 #include "platform/Format.h"
 
 namespace pellomir {
@@ -20,13 +20,13 @@ std::string FenceFor(const std::string& text)
     return std::string(std::max<size_t>(3, longest + 1), '`');
 }
 
-// The dialogue window written out: the name, then each line of the text as the window breaks it,
-// numbered, with what the window does not show marked.
+// The dialogue window written out for editors in a terminal: the name, then each line of the text
+// as the window breaks it, numbered, with what the window does not show marked.
 //
 //     ドヴィク
 //       1 │ Welcome, traveller!
-//       5 ┆ the fifth line        ← cut off at the bottom
-//       6 ✗ the sixth line        ← not shown
+//       5 ┆ the fifth line   ← cut off at the bottom
+//       6 ✗ the sixth line   ← not shown
 std::string WindowText(const DialogueCommandArgs& dialogue, const TextFit& fit)
 {
     std::string block = dialogue.name.empty() ? std::string("(no name)") : dialogue.name;
@@ -37,7 +37,8 @@ std::string WindowText(const DialogueCommandArgs& dialogue, const TextFit& fit)
         const bool cutAtRight = std::find(fit.cutAtRight.begin(), fit.cutAtRight.end(), number) != fit.cutAtRight.end();
         const char* mark = number <= whole ? "│" : number <= whole + fit.cutOff ? "┆" : "✗";
         std::string shown = text;
-        if (cutAtRight && i < fit.fittingBytes.size()) shown = text.substr(0, fit.fittingBytes[i]) + "▕" + text.substr(fit.fittingBytes[i]);
+        if (cutAtRight && i < fit.fittingBytes.size())
+            shown = text.substr(0, fit.fittingBytes[i]) + "▕" + text.substr(fit.fittingBytes[i]);
         block += Format("\n%3d %s %s", number, mark, shown.c_str());
         if (number > whole + fit.cutOff) block += "   ← not shown";
         else if (number > whole) block += "   ← cut off at the bottom";
@@ -48,25 +49,32 @@ std::string WindowText(const DialogueCommandArgs& dialogue, const TextFit& fit)
 
 }  // namespace
 
-std::string HoverMarkdown(const OpenScript& script, size_t line, ServerGame& game, SceneServices& services)
+Json Hover(const DocumentSnapshot& document, const Json& params, FeatureContext& context)
 {
-    const LineScene scene = SceneOfHeldLine(script, line, game, services);
-    std::string what = scene.dialogue ? "Dialogue · " + scene.speakerDescription + " · " + scene.mapDescription
-                                      : "Background · " + scene.mapDescription;
-    std::string markdown = MarkdownEscaped(what);
-    if (scene.dialogue && scene.fit && !scene.fit->lineTexts.empty()) {
-        const TextFit& fit = *scene.fit;
-        const std::string block = WindowText(*scene.dialogue, fit);
-        const std::string fence = FenceFor(block);
-        markdown += "\n\n" + fence + "text\n" + block + "\n" + fence + "\n\n";
-        markdown += fit.cutOff == 0 && fit.notShown == 0 && fit.cutAtRight.empty()
-            ? Format("The text fits (%d line%s).", fit.lines, fit.lines == 1 ? "" : "s")
-            : Format("The text does not fit: %d lines.", fit.lines);
-    } else if (scene.dialogue && !scene.dialogue->name.empty()) {
-        markdown += "\n\n" + MarkdownEscaped(scene.dialogue->name);
+    const ClientPosition position = PositionOf(Member(params, "position"));
+    const OpenScript& script = document.Script();
+    if (position.line < 0 || position.line >= static_cast<int64_t>(script.LineCount())) return nullptr;
+    const auto line = static_cast<size_t>(position.line);
+    if (document.Kind(line) == ScriptLineKind::Other) return nullptr;
+    const std::vector<PlacedDiagnostic> found = document.DiagnosticsOf(line);
+    std::string markdown;
+    const auto error = std::find_if(found.begin(), found.end(),
+                                    [](const PlacedDiagnostic& d) { return d.severity == FindingSeverity::Error; });
+    if (error != found.end()) {
+        markdown = "**error:** " + MarkdownEscaped(error->message);
+    } else {
+        const DrawnScene scene = DrawLineScene(script, line, context.game, context.services);
+        markdown = MarkdownEscaped(scene.what);
+        if (scene.dialogue && scene.fit && !scene.fit->lineTexts.empty()) {
+            const std::string block = WindowText(*scene.dialogue, *scene.fit);
+            const std::string fence = FenceFor(block);
+            markdown += "\n\n" + fence + "text\n" + block + "\n" + fence;
+        }
+        markdown += "\n\n" + PictureMarkdown(Format("scene of line %zu", line + 1), scene.picture);
+        for (const PlacedDiagnostic& d : found) markdown += "\n\n**warning:** " + MarkdownEscaped(d.message);
     }
-    markdown += "\n\n" + PictureMarkdown(Format("scene of line %zu", line + 1), scene.picture);
-    return markdown;
+    return {{"contents", {{"kind", "markdown"}, {"value", markdown}}},
+            {"range", document.RangeJson(line, 0, script.Line(line).size())}};
 }
 
 }  // namespace pellomir

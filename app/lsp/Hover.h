@@ -1,19 +1,12 @@
-// The hover of a background or dialogue line: what the line is, the dialogue window as the game
-// shows it written out as text (the name, the text's lines as the window breaks them, the lines
-// it cuts marked), for editors in a terminal, and then the scene as a picture with a link to
-// its file.
+// textDocument/hover on a background or dialogue line: its error, else what the line is and its
+// scene (the last background line at or above it and its own dialogue) as the picture `render`
+// draws, with a link to the picture's file, then its warnings.
 #pragma once
 
-#include <cstddef>
-#include <string>
-
-#include "app/lsp/OpenScript.h"
-#include "app/lsp/SceneServices.h"
-#include "app/lsp/ServerGame.h"
+#include "app/lsp/Feature.h"
 
 namespace pellomir {
 
-// Of line `line`, a background or dialogue line without an error. Raises what drawing raises.
-std::string HoverMarkdown(const OpenScript& script, size_t line, ServerGame& game, SceneServices& services);
+Json Hover(const DocumentSnapshot& document, const Json& params, FeatureContext& context);
 
 }  // namespace pellomir

@@ -122,4 +122,10 @@ Json InlayHintsOf(const OpenScript& script, size_t firstLine, size_t endLine, Se
     return hints;
 }
 
+Json InlayHints(const DocumentSnapshot& document, const Json& params, FeatureContext& context)
+{
+    const auto [first, end] = LinesOfRange(Member(params, "range"));
+    return InlayHintsOf(document.Script(), first, end, context.game, document.Encoding());
+}
+
 }  // namespace pellomir

@@ -4,6 +4,8 @@
 // of its text, or where the window cuts it.
 #pragma once
 
+#include "app/lsp/Feature.h"
+
 #include <cstddef>
 
 #include <nlohmann/json.hpp>
@@ -17,5 +19,8 @@ namespace pellomir {
 // The hints of lines [firstLine, endLine) (clamped to the document).
 nlohmann::json InlayHintsOf(const OpenScript& script, size_t firstLine, size_t endLine, ServerGame& game,
                             PositionEncoding encoding);
+
+// textDocument/inlayHint.
+Json InlayHints(const DocumentSnapshot& document, const Json& params, FeatureContext& context);
 
 }  // namespace pellomir

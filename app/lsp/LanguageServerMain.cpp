@@ -1,6 +1,9 @@
 #include "app/lsp/LanguageServerMain.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -38,14 +42,77 @@ namespace {
 
 // How often an idle server looks whether the game's files changed.
 constexpr int kGameLookMs = 2000;
+// How long a window just started may take before it listens for the scene of an unsaved line.
+constexpr int kWindowStartMs = 5000;
 
-bool HasDisplay()
+std::string Environment(const char* name)
 {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && value[0] != '\0';
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Whether a stream socket at `address` takes a connection within `timeoutMs`.
+bool Connects(const sockaddr* address, socklen_t size, int family, int timeoutMs)
+{
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    bool connected = ::connect(fd, address, size) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd wait{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof(error);
+        connected = ::poll(&wait, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0
+            && error == 0;
+    }
+    ::close(fd);
+    return connected;
+}
+
+bool ConnectsToUnixSocket(const std::string& path, bool abstract)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t offset = abstract ? 1 : 0;
+    if (path.size() + offset >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+    return Connects(reinterpret_cast<const sockaddr*>(&address), size, AF_UNIX, 1000);
+}
+
+// Why a window could not be shown on the display the server was given, or empty when it can:
+// an X display ("[HOST]:N[.S]") whose server takes a connection, else a Wayland display's socket.
+std::string DisplayProblem()
+{
+    const std::string x11 = Environment("DISPLAY");
+    if (!x11.empty()) {
+        const size_t colon = x11.rfind(':');
+        const std::string host = colon == std::string::npos ? std::string() : x11.substr(0, colon);
+        const std::string number = colon == std::string::npos ? x11 : x11.substr(colon + 1, x11.find('.', colon) - colon - 1);
+        bool reached = false;
+        if (host.empty() || host == "unix") {
+            const std::string socket = "/tmp/.X11-unix/X" + number;
+            reached = ConnectsToUnixSocket(socket, true) || ConnectsToUnixSocket(socket, false);
+        } else {
+            addrinfo hints{};
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            const std::string port = std::to_string(6000 + std::atoi(number.c_str()));
+            if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) == 0) {
+                for (addrinfo* at = found; at != nullptr && !reached; at = at->ai_next)
+                    reached = Connects(at->ai_addr, at->ai_addrlen, at->ai_family, 1000);
+                ::freeaddrinfo(found);
+            }
+        }
+        if (reached) return {};
+        return "no Pellomir window runs, and the display " + x11 + " (DISPLAY) cannot be reached to start one on";
+    }
+    const std::string wayland = Environment("WAYLAND_DISPLAY");
+    if (!wayland.empty()) {
+        const std::string socket = wayland.front() == '/' ? wayland : Environment("XDG_RUNTIME_DIR") + "/" + wayland;
+        if (ConnectsToUnixSocket(socket, false)) return {};
+        return "no Pellomir window runs, and the display " + wayland + " (WAYLAND_DISPLAY) cannot be reached to start one on";
+    }
+    return "no Pellomir window runs, and there is no display to start one on (DISPLAY is not set)";
 }
 
 // Starts the window on the line, detached: its own session, no standard streams of the server's
@@ -156,14 +223,28 @@ std::string DesktopSceneServices::PortraitPicture(const std::string& key, const 
     return path;
 }
 
-std::string DesktopSceneServices::ShowLine(const std::string& path, int64_t line, const std::string& gameDir)
+std::string DesktopSceneServices::ShowLine(const ScriptJumpRequest& request, const std::string& gameDir)
 {
-    const ScriptJumpAnswer answer = AskRunningWindow(CurrentScriptJumpSocket(), {path, line});
+    const std::string socket = CurrentScriptJumpSocket();
+    const ScriptJumpAnswer answer = AskRunningWindow(socket, request);
     if (answer.outcome == ScriptJumpOutcome::Done) return {};
     if (answer.outcome == ScriptJumpOutcome::Failed) return answer.message;
-    if (!HasDisplay()) return "no Pellomir window runs, and there is no display to start one on (DISPLAY is not set)";
-    if (!FileExists(path)) return "cannot show " + path + ": there is no such file";
-    return StartWindow(path, line, gameDir);
+    // Following the cursor moves a running window only.
+    if (request.scene && request.scene->follow) return "no Pellomir window runs";
+    if (std::string problem = DisplayProblem(); !problem.empty()) return problem;
+    if (!FileExists(request.path)) return "cannot show " + request.path + ": there is no such file";
+    if (std::string failed = StartWindow(request.path, request.line, gameDir); !failed.empty()) return failed;
+    // The new window opens the file on the line; a scene the editor holds unsaved is handed to it
+    // once it listens.
+    if (!request.scene || request.scene->saved) return {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowStartMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        ::usleep(100'000);
+        const ScriptJumpAnswer shown = AskRunningWindow(socket, request);
+        if (shown.outcome == ScriptJumpOutcome::Done) return {};
+        if (shown.outcome == ScriptJumpOutcome::Failed) return shown.message;
+    }
+    return "the Pellomir window was started on the saved file; it did not take the unsaved scene in time";
 }
 
 std::optional<ScriptEncoding> DesktopSceneServices::FileEncoding(const std::string& path, ScriptEncoding asked)

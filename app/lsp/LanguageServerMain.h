@@ -23,7 +23,7 @@ public:
     std::string ScenePicture(const std::string& key, const MapStepInput* map, const DialogueStepInput* dialogue,
                              Scenario& scenario) override;
     std::string PortraitPicture(const std::string& key, const TDtxImage& image) override;
-    std::string ShowLine(const std::string& path, int64_t line, const std::string& gameDir) override;
+    std::string ShowLine(const ScriptJumpRequest& request, const std::string& gameDir) override;
     std::optional<ScriptEncoding> FileEncoding(const std::string& path, ScriptEncoding asked) override;
 
     PictureCache& Cache() { return cache_; }

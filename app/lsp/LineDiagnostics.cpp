@@ -5,9 +5,14 @@
 #include "app/lsp/Positions.h"
 #include "app/scene/Commands.h"
 #include "platform/Cp932.h"
+#include "platform/Format.h"
 #include "platform/Text.h"
 
 namespace pellomir {
+
+namespace {
+constexpr const char* kUnsavable = "the script is Shift-JIS, which cannot hold %s: the file cannot be saved with it";
+}  // namespace
 
 std::string CheckedBytes(std::string_view line, ScriptEncoding encoding, ScriptEncoding& checkedEncoding)
 {
@@ -78,6 +83,49 @@ LineCheck CheckHeldLine(ScriptChecker& checker, std::string_view line, size_t in
     return checker.CheckBytes(static_cast<int64_t>(index) + 1, bytes, checkedEncoding);
 }
 
+namespace {
+
+// Each character of a held line that Shift-JIS cannot hold: in a Shift-JIS script the editor's
+// save fails on it wherever it stands, so it is an error wherever it stands.
+void AddUnsavable(std::string_view line, std::vector<LineDiagnostic>& diagnostics)
+{
+    if (IsAscii(line) || FirstCharacterOutsideCp932(line).empty()) return;
+    std::vector<LineDiagnostic> found;
+    for (size_t at = 0; at < line.size();) {
+        const size_t length = Utf8CharacterLength(line, at);
+        const std::string_view character = line.substr(at, length);
+        if (length > 1 && !FirstCharacterOutsideCp932(character).empty()) {
+            const uint32_t code = Utf8CodePoint(character);
+            const bool visible = code >= 0x20 && !(code >= 0x200B && code <= 0x200F) && code != 0xFEFF;
+            const std::string shown = visible ? Format("“%s” (U+%04X)", std::string(character).c_str(), code)
+                                              : Format("U+%04X", code);
+            found.push_back({FindingSeverity::Error, at, at + length,
+                             Format(kUnsavable, shown.c_str())});
+            // The checker's warning on the same character says less.
+            std::erase_if(diagnostics, [&](const LineDiagnostic& d) {
+                return d.severity == FindingSeverity::Warning && d.begin == at;
+            });
+        }
+        at += length;
+    }
+    // The error first, as the checker orders a line's findings.
+    diagnostics.insert(diagnostics.begin(), found.begin(), found.end());
+}
+
+}  // namespace
+
+uint32_t Utf8CodePoint(std::string_view character)
+{
+    const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(character[i])); };
+    switch (character.size()) {
+    case 1: return b(0);
+    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    case 4: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    default: return 0xFFFD;
+    }
+}
+
 std::vector<LineDiagnostic> DiagnoseLine(ScriptChecker& checker, std::string_view line, size_t index,
                                          ScriptEncoding encoding)
 {
@@ -92,10 +140,13 @@ std::vector<LineDiagnostic> DiagnoseLine(ScriptChecker& checker, std::string_vie
         LineDiagnostic diagnostic;
         diagnostic.severity = finding.severity;
         diagnostic.begin = OffsetOfCheckedColumn(line, bytes, columns, finding.column);
-        diagnostic.end = FieldEnd(line, diagnostic.begin);
+        diagnostic.end = finding.length > 0
+            ? std::max(diagnostic.begin, OffsetOfCheckedColumn(line, bytes, columns, finding.column + finding.length))
+            : FieldEnd(line, diagnostic.begin);
         diagnostic.message = finding.message;
         diagnostics.push_back(std::move(diagnostic));
     }
+    if (encoding == ScriptEncoding::ShiftJis) AddUnsavable(line, diagnostics);
     return diagnostics;
 }
 

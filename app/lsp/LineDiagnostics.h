@@ -32,7 +32,10 @@ std::string CheckedBytes(std::string_view line, ScriptEncoding encoding, ScriptE
 // what it gives to draw.
 LineCheck CheckHeldLine(ScriptChecker& checker, std::string_view line, size_t index, ScriptEncoding encoding);
 
-// Line `index` (0-based) of a script in `encoding` (never Detect), checked.
+// Line `index` (0-based, as the script's reader counts lines) of a script in `encoding` (never
+// Detect), checked: the checker's findings, each over the character it names, the whole command
+// when the command as a whole is at fault, else to the end of the field it starts in; and in a
+// Shift-JIS script an error on each character Shift-JIS cannot hold, wherever it stands.
 std::vector<LineDiagnostic> DiagnoseLine(ScriptChecker& checker, std::string_view line, size_t index,
                                          ScriptEncoding encoding);
 
@@ -47,6 +50,9 @@ struct LineFields {
     size_t commandEnd = 0;
 };
 LineFields FieldsOf(std::string_view line);
+
+// The code point of one UTF-8 character.
+uint32_t Utf8CodePoint(std::string_view character);
 
 // Leaves out what only the game could find: a line's error when its command parses as written
 // (nothing but the game refused it). For a server without a game folder.

@@ -1,7 +1,10 @@
-// A script as the client holds it while it is open: its lines as UTF-8 (the protocol's text), the
-// version the client gave it, and the encoding its file is checked in. Changes come as the
-// client sends them, the whole text or a range replaced; each says which lines it touched, so
-// only those are checked again.
+// A script as the client holds it while it is open: its lines as UTF-8 (the protocol's text), each
+// with the line end the client's text has after it, the version the client gave it, and the
+// encoding its file is checked in. Changes come as the client sends them, the whole text or a
+// range replaced; each says which lines it touched, so only those are checked again.
+//
+// The protocol ends a line at CR LF, LF or a lone CR, and so do the lines here; a script's reader
+// ends lines at LF only, so a lone CR continues the line it reads (see ContinuesLine).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +31,16 @@ struct LineSplice {
     size_t inserted = 0;
 };
 
+// What ends a line: nothing (the last line), LF, CR LF or a lone CR.
+enum class LineEnd : uint8_t { None, Lf, CrLf, Cr };
+
+// A text's lines as the protocol counts them, with what ends each.
+struct ProtocolLines {
+    std::vector<std::string> lines;  // never empty: an empty text is one empty line
+    std::vector<LineEnd> ends;       // one per line; the last is None
+};
+ProtocolLines SplitProtocolLines(std::string_view text);
+
 class OpenScript {
 public:
     OpenScript(std::string uri, std::string path, ScriptEncoding encoding, int64_t version, std::string_view text);
@@ -45,6 +58,12 @@ public:
 
     size_t LineCount() const { return lines_.size(); }
     const std::string& Line(size_t index) const { return lines_.at(index); }
+    LineEnd End(size_t index) const { return ends_.at(index); }
+    // Whether line `index` ends in a lone CR, which a script's reader reads as part of the line,
+    // so that it and the next line are one line to `check`.
+    bool ContinuesLine(size_t index) const { return ends_.at(index) == LineEnd::Cr; }
+    // The whole text, line ends as the client has them.
+    std::string Text() const;
 
     // The whole text anew.
     LineSplice Replace(std::string_view text);
@@ -62,9 +81,10 @@ private:
     int64_t version_;
     bool modified_ = false;
     std::vector<std::string> lines_;  // never empty: an empty text is one empty line
+    std::vector<LineEnd> ends_;
 };
 
-// A text's lines as the protocol counts them: a line ends at CR LF, LF or a lone CR.
-std::vector<std::string> SplitProtocolLines(std::string_view text);
+// The bytes of a line end.
+std::string_view LineEndText(LineEnd end);
 
 }  // namespace pellomir

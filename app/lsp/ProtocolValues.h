@@ -20,6 +20,10 @@ Json PositionValue(std::string_view text, size_t line, size_t offset, PositionEn
 // Bytes [begin, end) of line `line`, as {start, end}.
 Json RangeValue(std::string_view text, size_t line, size_t begin, size_t end, PositionEncoding encoding);
 
+// The lines a protocol Range covers, as [first, end): its end's line counts too, since a range
+// that ends inside a line shows part of it.
+std::pair<size_t, size_t> LinesOfRange(const Json& range);
+
 // The same range in the document `uri`.
 Json LocationValue(const std::string& uri, std::string_view text, size_t line, size_t begin, size_t end,
                    PositionEncoding encoding);

@@ -1,6 +1,7 @@
 #include "app/lsp/QuickFixes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -44,24 +45,21 @@ struct Fix {
     bool preferred = false;
 };
 
-Json ActionOf(const Fix& fix, const OpenScript& script, const std::vector<LineDiagnostic>& diagnostics,
-              PositionEncoding encoding)
+Json ActionOf(const Fix& fix, const DocumentSnapshot& document)
 {
-    const std::string& text = script.Line(fix.line);
     Json attached = Json::array();
-    for (const LineDiagnostic& d : diagnostics) {
-        // The diagnostics whose range the edit touches are the ones it answers.
-        if (d.end < fix.begin || d.begin > std::max(fix.end, fix.begin)) continue;
-        attached.push_back({{"range", RangeValue(text, fix.line, d.begin, d.end, encoding)},
-                            {"severity", d.severity == FindingSeverity::Error ? 1 : 2},
-                            {"source", "pellomir"},
-                            {"message", d.message}});
+    for (const PlacedDiagnostic& d : document.DiagnosticsOf(fix.line)) {
+        // The diagnostics whose range the edit touches on its line are the ones it answers.
+        const size_t begin = d.beginLine == fix.line ? d.begin : 0;
+        const size_t end = d.endLine == fix.line ? d.end : SIZE_MAX;
+        if (end < fix.begin || begin > fix.end) continue;
+        attached.push_back(document.DiagnosticJson(d));
     }
-    Json edit = {{"range", RangeValue(text, fix.line, fix.begin, fix.end, encoding)}, {"newText", fix.text}};
+    Json edit = {{"range", document.RangeJson(fix.line, fix.begin, fix.end)}, {"newText", fix.text}};
     Json action = {{"title", fix.title},
                    {"kind", "quickfix"},
                    {"diagnostics", std::move(attached)},
-                   {"edit", {{"changes", {{script.Uri(), Json::array({std::move(edit)})}}}}}};
+                   {"edit", {{"changes", {{document.Uri(), Json::array({std::move(edit)})}}}}}};
     if (fix.preferred) action["isPreferred"] = true;
     return action;
 }
@@ -294,18 +292,17 @@ std::vector<std::string> Cp932StandIns(std::string_view character)
     return found;
 }
 
-Json QuickFixesOf(const OpenScript& script, size_t line, const std::vector<LineDiagnostic>& diagnostics,
-                  ServerGame& game, PositionEncoding encoding)
+Json QuickFixesOf(const DocumentSnapshot& document, size_t line, ServerGame& game)
 {
     Json actions = Json::array();
-    if (line >= script.LineCount()) return actions;
-    const std::string& text = script.Line(line);
+    if (line >= document.LineCount()) return actions;
+    const std::string& text = document.Line(line);
     std::vector<Fix> fixes;
     if (FieldsOf(text).kind == ScriptLineKind::Other) AddCommandFix(fixes, line, text);
     AddStandInFixes(fixes, line, text);
     AddTextFixes(fixes, line, text, game);
     AddPortraitFix(fixes, line, text, game);
-    for (const Fix& fix : fixes) actions.push_back(ActionOf(fix, script, diagnostics, encoding));
+    for (const Fix& fix : fixes) actions.push_back(ActionOf(fix, document));
     return actions;
 }
 

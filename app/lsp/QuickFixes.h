@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/lsp/DocumentStore.h"
 #include "app/lsp/LineDiagnostics.h"
 #include "app/lsp/OpenScript.h"
 #include "app/lsp/Positions.h"
@@ -24,9 +25,8 @@
 
 namespace pellomir {
 
-// The fixes of line `line`, whose diagnostics (as published) are `diagnostics`.
-nlohmann::json QuickFixesOf(const OpenScript& script, size_t line, const std::vector<LineDiagnostic>& diagnostics,
-                            ServerGame& game, PositionEncoding encoding);
+// The fixes of line `line`, each with the diagnostics it answers as they were published.
+nlohmann::json QuickFixesOf(const DocumentSnapshot& document, size_t line, ServerGame& game);
 
 // The line written as the command it looks like (full-width digits, commas and letters of its
 // numeric fields in ASCII, "bg 100" or "bg100" as "bg,100"); nullopt when that gives no command

@@ -82,4 +82,14 @@ Json ReferencesAt(const std::vector<const OpenScript*>& scripts, const OpenScrip
     return locations;
 }
 
+Json References(const DocumentSnapshot& document, const Json& params, FeatureContext& context)
+{
+    const ClientPosition position = PositionOf(Member(params, "position"));
+    if (position.line < 0 || position.line >= static_cast<int64_t>(document.LineCount())) return Json::array();
+    std::vector<const OpenScript*> scripts;
+    for (const auto& [uri, open] : context.documents.All()) scripts.push_back(open.script.get());
+    return ReferencesAt(scripts, document.Script(), static_cast<size_t>(position.line),
+                        document.Script().OffsetOf(position, document.Encoding()), document.Encoding());
+}
+
 }  // namespace pellomir

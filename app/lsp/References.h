@@ -3,6 +3,8 @@
 // line that names the same, at the field that names it.
 #pragma once
 
+#include "app/lsp/Feature.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -16,5 +18,8 @@ namespace pellomir {
 // At byte `offset` of line `line` of `script`; `scripts` are all the open ones (`script` among them).
 nlohmann::json ReferencesAt(const std::vector<const OpenScript*>& scripts, const OpenScript& script, size_t line,
                             size_t offset, PositionEncoding encoding);
+
+// textDocument/references, over every open script.
+Json References(const DocumentSnapshot& document, const Json& params, FeatureContext& context);
 
 }  // namespace pellomir

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/lsp/FollowMode.h"
 #include "app/scene/Preview.h"
+#include "app/scene/ScriptJump.h"
 #include "app/scene/ScriptCheck.h"
 #include "platform/StringList.h"
 
@@ -36,18 +36,9 @@ public:
     // covers nothing. Raises the writer's message.
     virtual std::string PortraitPicture(const std::string& key, const TDtxImage& image) = 0;
 
-    // Shows line `line` (1-based) of the script at `path` in the running window, else starts a
-    // window on it (on `gameDir`) when a display is there. Empty when done; else why not.
-    virtual std::string ShowLine(const std::string& path, int64_t line, const std::string& gameDir) = 0;
-
-    // Shows `scene` in the running window without raising it or starting one, for follow mode (the
-    // writer goes on typing in the editor). Empty when done; else why not.
-    virtual std::string FollowScene(const FollowedScene& scene, const std::string& gameDir)
-    {
-        (void)scene;
-        (void)gameDir;
-        return "the Pellomir window cannot follow the cursor";
-    }
+    // Shows the request's line (and its scene, when it carries one) in the running window, else
+    // starts a window on it (on `gameDir`) when a display is there. Empty when done; else why not.
+    virtual std::string ShowLine(const ScriptJumpRequest& request, const std::string& gameDir) = 0;
 
     // The encoding `check` would tell for the file at `path`, read as `asked` says (Detect when
     // it tells nothing: plain ASCII); nullopt when there is no such file.

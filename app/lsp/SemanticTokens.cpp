@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/lsp/ProtocolValues.h"
 #include "app/lsp/ScriptLineParts.h"
 
 namespace pellomir {
@@ -87,6 +88,24 @@ std::vector<uint32_t> SemanticTokenData(const OpenScript& script, size_t firstLi
 Json SemanticTokensOf(const OpenScript& script, size_t firstLine, size_t endLine, PositionEncoding encoding)
 {
     return {{"data", SemanticTokenData(script, firstLine, endLine, encoding)}};
+}
+
+Json SemanticTokensFull(const DocumentSnapshot& document, const Json&, FeatureContext&)
+{
+    return SemanticTokensOf(document.Script(), 0, document.LineCount(), document.Encoding());
+}
+
+Json SemanticTokensRange(const DocumentSnapshot& document, const Json& params, FeatureContext&)
+{
+    const auto [first, end] = LinesOfRange(Member(params, "range"));
+    return SemanticTokensOf(document.Script(), first, end, document.Encoding());
+}
+
+Json SemanticTokensOffer()
+{
+    return {{"legend", {{"tokenTypes", SemanticTokenTypes()}, {"tokenModifiers", Json::array()}}},
+            {"range", true},
+            {"full", true}};
 }
 
 }  // namespace pellomir

@@ -5,6 +5,8 @@
 // and the game's other commands as functions with their parameters.
 #pragma once
 
+#include "app/lsp/Feature.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,5 +29,10 @@ std::vector<uint32_t> SemanticTokenData(const OpenScript& script, size_t firstLi
 
 // {"data": [...]} of those lines.
 nlohmann::json SemanticTokensOf(const OpenScript& script, size_t firstLine, size_t endLine, PositionEncoding encoding);
+
+// textDocument/semanticTokens/full and /range; the legend the server offers.
+Json SemanticTokensFull(const DocumentSnapshot& document, const Json& params, FeatureContext& context);
+Json SemanticTokensRange(const DocumentSnapshot& document, const Json& params, FeatureContext& context);
+Json SemanticTokensOffer();
 
 }  // namespace pellomir

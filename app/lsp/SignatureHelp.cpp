@@ -79,4 +79,12 @@ Json SignatureHelpAt(std::string_view line, size_t offset)
     return {{"signatures", Json::array({SignatureOf(*form)})}, {"activeSignature", 0}, {"activeParameter", active}};
 }
 
+Json SignatureHelp(const DocumentSnapshot& document, const Json& params, FeatureContext& context)
+{
+    const ClientPosition position = PositionOf(Member(params, "position"));
+    if (position.line < 0 || position.line >= static_cast<int64_t>(document.LineCount())) return nullptr;
+    const auto line = static_cast<size_t>(position.line);
+    return SignatureHelpAt(document.Line(line), document.Script().OffsetOf(position, context.client.encoding));
+}
+
 }  // namespace pellomir

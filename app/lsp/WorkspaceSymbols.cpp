@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "app/lsp/Feature.h"
 #include "app/lsp/ScriptLineParts.h"
 #include "app/lsp/Uri.h"
 #include "app/scene/ScriptDocument.h"
@@ -162,6 +163,26 @@ Json WorkspaceSymbolIndex::Query(std::string_view query, const std::vector<const
     for (const auto& [path, indexed] : files_)
         if (!openPaths.count(path)) addAll(FileUriOf(path), indexed.symbols);
     return result;
+}
+
+Json WorkspaceSymbols(const Json& params, FeatureContext& context)
+{
+    std::vector<const OpenScript*> scripts;
+    for (const auto& [uri, open] : context.documents.All()) scripts.push_back(open.script.get());
+    return context.symbols.Query(StringMember(params, "query"), scripts, context.client.encoding);
+}
+
+std::vector<std::string> WorkspaceFoldersOf(const Json& params)
+{
+    std::vector<std::string> folders;
+    if (const Json* list = OptionalMember(params, "workspaceFolders"); list != nullptr && list->is_array()) {
+        for (const Json& folder : *list)
+            if (const Json* uri = OptionalMember(folder, "uri"); uri != nullptr && uri->is_string())
+                if (std::string path = PathOfFileUri(uri->get<std::string>()); !path.empty()) folders.push_back(path);
+    } else if (const Json* root = OptionalMember(params, "rootUri"); root != nullptr && root->is_string()) {
+        if (std::string path = PathOfFileUri(root->get<std::string>()); !path.empty()) folders.push_back(path);
+    }
+    return folders;
 }
 
 }  // namespace pellomir

@@ -64,4 +64,9 @@ private:
     std::map<std::string, Indexed> files_;
 };
 
+// workspace/symbol; and the folders an initialize request names (workspaceFolders, else rootUri).
+struct FeatureContext;
+nlohmann::json WorkspaceSymbols(const nlohmann::json& params, FeatureContext& context);
+std::vector<std::string> WorkspaceFoldersOf(const nlohmann::json& initializeParams);
+
 }  // namespace pellomir

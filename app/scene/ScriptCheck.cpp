@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/scene/ControlPictures.h"
 #include "app/scene/ScriptDocument.h"
 #include "formats/D2m.h"
 #include "formats/D2mGeometry.h"
@@ -24,6 +25,10 @@ inline constexpr const char* TextNotShown = "the dialogue window does not show a
 inline constexpr const char* CannotHold = "the %s holds %s, which Shift-JIS cannot hold: the game cannot show it";
 inline constexpr const char* LooksLikeBackground =
     "the line looks like a background command but is skipped: a background command reads bg,MAP,X,Y";
+inline constexpr const char* StrayBeforeBackground =
+    "the line looks like a background command but is skipped: “%s” stands before bg";
+inline constexpr const char* BareCr =
+    "the script's lines end in CR alone, so it is read as one line: save it with LF or CR LF line ends";
 inline constexpr const char* FullWidth =
     "the line looks like a %s command but is skipped: “%s” is full-width; write the command's digits, "
     "commas and bg in ASCII";
@@ -104,6 +109,12 @@ int64_t ProblemColumn(std::string_view bytes, ScriptEncoding encoding)
         at += length;
     }
     return Column(shape.begin);
+}
+
+// A command that does not parse and whose fault no field holds is at fault as a whole.
+int64_t WholeCommandAt(const LineShape& shape, size_t at)
+{
+    return at == shape.begin ? static_cast<int64_t>(shape.end - shape.begin) : 0;
 }
 
 // The first field from `first` to `last` whose number does not convert; the command's start when
@@ -229,9 +240,20 @@ bool IsBackgroundWithoutComma(std::string_view command)
     return at < command.size() && IsDigit(command[at]);
 }
 
-void AddFinding(LineCheck& check, FindingSeverity severity, int64_t column, std::string message)
+void AddFinding(LineCheck& check, FindingSeverity severity, int64_t column, std::string message, int64_t length = 0)
 {
-    check.findings.push_back({severity, column, std::move(message)});
+    check.findings.push_back({severity, column, std::move(message), length});
+}
+
+// A character or two that do not belong before a background command ("1bg,900,14000,5000",
+// a key pressed with the line's start): where the command starts after them, or 0.
+size_t StrayBeforeBackground(std::string_view line)
+{
+    for (size_t at = 1; at <= 2 && at < line.size(); ++at) {
+        if (IsScriptBlank(line[at - 1]) || line[at - 1] == ',') return 0;
+        if (ClassifyScriptLine(line.substr(at)) == ScriptLineKind::Background) return at;
+    }
+    return 0;
 }
 
 // A skipped line that a writer most likely meant as a command.
@@ -240,6 +262,15 @@ void CheckLookAlike(std::string_view bytes, ScriptEncoding encoding, LineCheck& 
     const LineShape shape = ShapeOf(bytes);
     const std::string_view line = bytes.substr(shape.begin, shape.end - shape.begin);
     const bool mayBeWide = !IsAscii(line);
+    if (!mayBeWide) {
+        if (const size_t stray = StrayBeforeBackground(line)) {
+            AddFinding(check, FindingSeverity::Warning, Column(shape.begin),
+                       Format(messages::StrayBeforeBackground, ShowControlCharacters(line.substr(0, stray)).c_str()),
+                       static_cast<int64_t>(stray));
+            check.text.assign(line);
+            return;
+        }
+    }
     if (!mayBeWide && (line.empty() || (line[0] != 'b' && line[0] != 'B'))) return;
     if (encoding == ScriptEncoding::Detect) encoding = IsValidUtf8(line) ? ScriptEncoding::Utf8 : ScriptEncoding::ShiftJis;
 
@@ -280,7 +311,28 @@ void CheckHoldable(const char* what, const std::string& value, std::string_view 
     const uint32_t code = CodePointOf(character);
     const std::string shown =
         IsInvisible(code) ? Format("U+%04X", code) : Format("“%s” (U+%04X)", character.c_str(), code);
-    AddFinding(check, FindingSeverity::Warning, Column(at), Format(messages::CannotHold, what, shown.c_str()));
+    AddFinding(check, FindingSeverity::Warning, Column(at), Format(messages::CannotHold, what, shown.c_str()),
+               found != std::string_view::npos ? static_cast<int64_t>(character.size()) : 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The warning of a script whose lines end in CR alone, which its reader takes as one line: for
+// the first line when its bytes hold a CR that no LF follows, among the line's findings by column.
+void AddBareCrFinding(int64_t number, std::string_view bytes, LineCheck& check)
+{
+    if (number != 1) return;
+    for (size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
+        if (at + 1 >= bytes.size() || bytes[at + 1] == '\n') continue;
+        const int64_t column = Column(at);
+        const auto after = std::find_if(check.findings.begin(), check.findings.end(), [&](const ScriptFinding& f) {
+            return f.severity == FindingSeverity::Warning && f.column > column;
+        });
+        check.findings.insert(after, ScriptFinding{FindingSeverity::Warning, column, messages::BareCr, 1});
+        return;
+    }
 }
 
 }  // namespace
@@ -304,6 +356,13 @@ ScriptChecker::ScriptChecker(SceneMaps& maps, Scenario& scenario, MeasureTextFit
 }
 
 LineCheck ScriptChecker::Check(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding)
+{
+    LineCheck check = CheckCommand(line, bytes, encoding);
+    AddBareCrFinding(line.number, bytes, check);
+    return check;
+}
+
+LineCheck ScriptChecker::CheckCommand(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding)
 {
     LineCheck check;
     if (line.kind == ScriptLineKind::Other) {
@@ -331,7 +390,7 @@ void ScriptChecker::CheckBackground(const ScriptLine& line, std::string_view byt
     if (const auto failure = FailureOf([&] { args = ParseBackgroundCommand(line.text); })) {
         const bool shaped = shape.commas == 3 && bytes.substr(shape.begin, shape.fields[1] - 1 - shape.begin) == "bg";
         const size_t at = shaped ? FirstBadNumber(bytes, shape, 1, 3) : shape.begin;
-        return AddFinding(check, FindingSeverity::Error, Column(at), *failure);
+        return AddFinding(check, FindingSeverity::Error, Column(at), *failure, WholeCommandAt(shape, at));
     }
     if (const auto failure = FailureOf([&] { check.background = maps_.BackgroundFor(args); }))
         return AddFinding(check, FindingSeverity::Error, Column(shape.fields[1]), *failure);
@@ -351,7 +410,7 @@ void ScriptChecker::CheckDialogue(const ScriptLine& line, std::string_view bytes
     DialogueCommandArgs args;
     if (const auto failure = FailureOf([&] { args = ParseDialogueCommand(line.text); })) {
         const size_t at = shape.commas >= 3 ? FirstBadNumber(bytes, shape, 0, 1) : shape.begin;
-        return AddFinding(check, FindingSeverity::Error, Column(at), *failure);
+        return AddFinding(check, FindingSeverity::Error, Column(at), *failure, WholeCommandAt(shape, at));
     }
 
     // What the game would show of the name and the text, whether or not it has the portrait.

@@ -9,7 +9,9 @@
 //   warnings  a dialogue text the dialogue window cuts (at its bottom, or at its right edge a word
 //             wider than the window) or does not show; a name or text holding a
 //             character Shift-JIS cannot hold; a skipped line that looks like a command
-//             (bg 100,1,2 / bg100,... / full-width digits, commas or letters); a background
+//             (bg 100,1,2 / bg100,... / 1bg,... / full-width digits, commas or letters); a
+//             first line holding a CR that no LF follows (a script whose lines end in CR alone,
+//             which the reader takes as one line); a background
 //             whose view point lies outside its map (drawn, but the window cannot show it)
 //
 // No Qt: laying text out in the window's font is handed in, so the fuzz target takes the checker
@@ -52,6 +54,9 @@ struct ScriptFinding {
     // first line); 1 when no better place is known.
     int64_t column = 1;
     std::string message;  // UTF-8; may quote the line, control characters and all
+    // The bytes it covers from the column: a character, or the whole command when the command as
+    // a whole is at fault; 0 when it names the field it starts in (to that field's end).
+    int64_t length = 0;
 };
 
 // How a dialogue text fills the dialogue window, laid out as the preview lays it out.
@@ -108,6 +113,7 @@ public:
     ScriptEncoding CheckScript(Stream& script, ScriptEncoding encoding, const LineSink& onLine);
 
 private:
+    LineCheck CheckCommand(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding);
     void CheckBackground(const ScriptLine& line, std::string_view bytes, LineCheck& check);
     void CheckDialogue(const ScriptLine& line, std::string_view bytes, ScriptEncoding encoding, LineCheck& check);
 

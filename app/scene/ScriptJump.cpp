@@ -18,7 +18,10 @@ namespace {
 constexpr std::string_view kRequestHead = "pellomir-script 1\n";
 constexpr std::string_view kAnswerOk = "ok\n";
 constexpr std::string_view kAnswerError = "error ";
-constexpr int64_t kMaxLine = 1'000'000'000;
+constexpr std::string_view kScene = "scene ";
+constexpr std::string_view kFollow = "follow ";
+constexpr std::string_view kSaved = "saved\n";
+constexpr std::string_view kUnsaved = "unsaved\n";
 
 bool ParseLineNumber(std::string_view digits, int64_t& line)
 {
@@ -28,7 +31,7 @@ bool ParseLineNumber(std::string_view digits, int64_t& line)
         if (c < '0' || c > '9') return false;
         line = line * 10 + (c - '0');
     }
-    return line <= kMaxLine;
+    return line <= kMaxScriptJumpLine;
 }
 
 class FileDescriptor {
@@ -50,7 +53,31 @@ private:
 
 std::string EncodeScriptJump(const ScriptJumpRequest& request)
 {
-    return std::string(kRequestHead) + std::to_string(request.line) + "\n" + request.path + "\n";
+    std::string bytes = std::string(kRequestHead) + std::to_string(request.line) + "\n" + request.path + "\n";
+    if (request.scene) {
+        bytes += kScene;
+        if (request.scene->follow) bytes += kFollow;
+        bytes += request.scene->saved ? kSaved : kUnsaved;
+        bytes += request.scene->background + "\n" + request.scene->dialogue + "\n";
+    }
+    return bytes;
+}
+
+std::string ScriptJumpProblem(const ScriptJumpRequest& request)
+{
+    if (request.path.empty() || request.path.front() != '/') return "the path " + request.path + " is not absolute";
+    if (request.path.find('\n') != std::string::npos)
+        return "the path holds a line break, which the request to the window cannot carry";
+    if (request.path.find('\0') != std::string::npos) return "the path holds a NUL byte";
+    if (request.line < 0 || request.line > kMaxScriptJumpLine)
+        return "the line " + std::to_string(request.line) + " is out of range (1 to " + std::to_string(kMaxScriptJumpLine) + ")";
+    if (request.scene)
+        for (const std::string* command : {&request.scene->background, &request.scene->dialogue})
+            if (command->find_first_of(std::string_view("\n\0", 2)) != std::string::npos)
+                return "a command of the scene holds a line break or a NUL byte";
+    if (EncodeScriptJump(request).size() > kMaxScriptJumpBytes)
+        return "the request is longer than the window takes (" + std::to_string(kMaxScriptJumpBytes) + " bytes)";
+    return {};
 }
 
 std::optional<ScriptJumpRequest> DecodeScriptJump(std::string_view bytes)
@@ -62,11 +89,35 @@ std::optional<ScriptJumpRequest> DecodeScriptJump(std::string_view bytes)
     ScriptJumpRequest request;
     if (!ParseLineNumber(bytes.substr(0, lineEnd), request.line)) return std::nullopt;
     bytes.remove_prefix(lineEnd + 1);
-    // One absolute path, then the end: no second request, no NUL, no line break inside.
-    if (bytes.size() < 3 || bytes.front() != '/' || bytes.back() != '\n') return std::nullopt;
+    // One absolute path, no NUL; then the end, or a scene and the end.
+    const size_t pathEnd = bytes.find('\n');
+    if (pathEnd == std::string_view::npos || pathEnd < 2 || bytes.front() != '/') return std::nullopt;
+    const std::string_view path = bytes.substr(0, pathEnd);
+    if (path.find('\0') != std::string_view::npos) return std::nullopt;
+    request.path.assign(path);
+    bytes.remove_prefix(pathEnd + 1);
+    if (bytes.empty()) return request;
+    ScriptJumpScene scene;
+    const auto take = [&](std::string_view word) {
+        if (bytes.substr(0, word.size()) != word) return false;
+        bytes.remove_prefix(word.size());
+        return true;
+    };
+    if (!take(kScene)) return std::nullopt;
+    scene.follow = take(kFollow);
+    if (take(kUnsaved)) scene.saved = false;
+    else if (!take(kSaved)) return std::nullopt;
+    const size_t backgroundEnd = bytes.find('\n');
+    if (backgroundEnd == std::string_view::npos) return std::nullopt;
+    scene.background.assign(bytes.substr(0, backgroundEnd));
+    bytes.remove_prefix(backgroundEnd + 1);
+    if (bytes.empty() || bytes.back() != '\n') return std::nullopt;
     bytes.remove_suffix(1);
-    if (bytes.find('\n') != std::string_view::npos || bytes.find('\0') != std::string_view::npos) return std::nullopt;
-    request.path.assign(bytes);
+    if (bytes.find('\n') != std::string_view::npos) return std::nullopt;
+    scene.dialogue.assign(bytes);
+    if (scene.background.find('\0') != std::string::npos || scene.dialogue.find('\0') != std::string::npos)
+        return std::nullopt;
+    request.scene = std::move(scene);
     return request;
 }
 
@@ -101,14 +152,43 @@ std::string ScriptJumpSocketPath(const std::string& runtimeFolder, const std::st
     return folder + "pellomir-" + name + ".socket";
 }
 
+std::string PrivateTemporaryFolder(const std::string& temporaryFolder)
+{
+    if (temporaryFolder.empty() || temporaryFolder.front() != '/') return {};
+    std::string folder = temporaryFolder;
+    if (folder.back() != '/') folder += '/';
+    folder += "pellomir-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    // Another user may have made the name first, or put a link there: such a folder is not ours.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
+
+namespace {
+
+std::string EnvironmentText(const char* name)
+{
+    const char* text = std::getenv(name);
+    return std::string(text ? text : "");
+}
+
+}  // namespace
+
+std::string ScriptJumpFolder()
+{
+    const std::string runtime = EnvironmentText("XDG_RUNTIME_DIR");
+    if (!runtime.empty()) return runtime;
+    const std::string temporary = EnvironmentText("TMPDIR");
+    return PrivateTemporaryFolder(temporary.empty() || temporary.front() != '/' ? "/tmp" : temporary);
+}
+
 std::string CurrentScriptJumpSocket()
 {
-    const auto value = [](const char* name) {
-        const char* text = std::getenv(name);
-        return std::string(text ? text : "");
-    };
-    const std::string x11 = value("DISPLAY");
-    return ScriptJumpSocketPath(value("XDG_RUNTIME_DIR"), x11.empty() ? value("WAYLAND_DISPLAY") : x11);
+    const std::string x11 = EnvironmentText("DISPLAY");
+    return ScriptJumpSocketPath(ScriptJumpFolder(), x11.empty() ? EnvironmentText("WAYLAND_DISPLAY") : x11);
 }
 
 ScriptJumpAnswer AskRunningWindow(const std::string& socketPath, const ScriptJumpRequest& request, int timeoutMs)

@@ -47,14 +47,13 @@ public:
         return "/pictures/" + key + ".png";
     }
     std::string PortraitPicture(const std::string& key, const TDtxImage&) override { return "/pictures/" + key + ".png"; }
-    std::string ShowLine(const std::string&, int64_t, const std::string&) override { return {}; }
-    std::optional<ScriptEncoding> FileEncoding(const std::string&, ScriptEncoding asked) override { return asked; }
-    std::string FollowScene(const FollowedScene& scene, const std::string&) override
+    std::string ShowLine(const ScriptJumpRequest& request, const std::string&) override
     {
-        followed.push_back(scene);
+        followed.push_back(request);
         return windowAnswer;
     }
-    std::vector<FollowedScene> followed;
+    std::optional<ScriptEncoding> FileEncoding(const std::string&, ScriptEncoding asked) override { return asked; }
+    std::vector<ScriptJumpRequest> followed;
     std::string windowAnswer;
 };
 
@@ -433,12 +432,12 @@ TEST_F(LspFeatures, HoverWritesTheDialogueWindowOutAsText)
     session.Open(uri, Joined({"bg,100,4800,1920", "2,3,ドヴィク,1</n>2</n>3</n>4</n>5</n>6</n>7", "2,3,ドヴィク,やあ"}));
     const std::string long_ = session.At("textDocument/hover", uri, 1, 0)["contents"]["value"];
     for (const char* shown : {"```text\nドヴィク\n", "  1 │ 1\n", "  4 │ 4\n", "  5 ┆ 5   ← cut off at the bottom\n",
-                              "  6 ✗ 6   ← not shown\n", "  7 ✗ 7   ← not shown\n```", "The text does not fit: 7 lines.",
+                              "  6 ✗ 6   ← not shown\n", "  7 ✗ 7   ← not shown\n```", "the text does not fit: 7 lines",
                               "Map 100 (0100.d2m.zip", "2.Dovik, portrait 3", "(file:///pictures/"})
         EXPECT_NE(long_.find(shown), std::string::npos) << shown << "\n" << long_;
     const std::string fits = session.At("textDocument/hover", uri, 2, 0)["contents"]["value"];
     EXPECT_NE(fits.find("  1 │ やあ\n```"), std::string::npos) << fits;
-    EXPECT_NE(fits.find("The text fits (1 line)."), std::string::npos) << fits;
+    EXPECT_NE(fits.find("the text fits (1 line)"), std::string::npos) << fits;
 }
 
 // Applies a quick fix's one edit to `uri` through the server, as the editor does.
@@ -568,8 +567,11 @@ TEST_F(LspFeatures, FollowModeSendsTheLastLineOfABurstOnceFromTheBuffer)
     };
     const auto sentLines = [&] {
         std::vector<std::string> lines;
-        for (const FollowedScene& scene : session.services.followed)
-            lines.push_back(std::to_string(scene.line) + "|" + scene.background + "|" + scene.dialogue + (scene.unsaved ? "|unsaved" : ""));
+        for (const ScriptJumpRequest& request : session.services.followed) {
+            EXPECT_TRUE(request.scene && request.scene->follow);  // never raising or starting a window
+            lines.push_back(std::to_string(request.line) + "|" + request.scene->background + "|" + request.scene->dialogue
+                            + (request.scene->saved ? "" : "|unsaved"));
+        }
         return lines;
     };
 
@@ -586,13 +588,13 @@ TEST_F(LspFeatures, FollowModeSendsTheLastLineOfABurstOnceFromTheBuffer)
     session.Server().Idle();  // nothing new
     rest(4);
     session.Server().Idle();  // the same scene again: the window shows it already
-    EXPECT_EQ(sentLines(), (std::vector<std::string>{"1|bg,100,4800,1920|2,3,ドヴィク,やあ", "4|bg,120,2200,900|16,83,漁師,x"}));
+    EXPECT_EQ(sentLines(), (std::vector<std::string>{"2|bg,100,4800,1920|2,3,ドヴィク,やあ", "5|bg,120,2200,900|16,83,漁師,x"}));
 
     // The buffer's text, not the file's: a line inserted above, unsaved.
     session.Replace(uri, 0, 0, 0, 0, "2,1,ドヴィク,新しい行\n");
     rest(2);
     session.Server().Idle();
-    EXPECT_EQ(sentLines().back(), "2|bg,100,4800,1920|2,3,ドヴィク,やあ|unsaved");
+    EXPECT_EQ(sentLines().back(), "3|bg,100,4800,1920|2,3,ドヴィク,やあ|unsaved");
     EXPECT_EQ(session.services.followed.back().path, path);
 
     // A window that does not take it: said once, and tried again at the next rest.

@@ -14,6 +14,7 @@
 #include <future>
 
 #include "GuiApplication.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "app/scene/ScriptJump.h"
 #include "app/editor/ScriptJumpServer.h"
@@ -72,6 +73,70 @@ TEST(ScriptJump, TheArgumentNamesAFileAndMaybeALine)
     EXPECT_EQ(ScriptJumpSocketPath("/run/user/1000/", "wayland-0"), "/run/user/1000/pellomir-wayland-0.socket");
     EXPECT_EQ(ScriptJumpSocketPath("/run/x", "../../etc"), "/run/x/pellomir-....etc.socket");
     EXPECT_EQ(ScriptJumpSocketPath("", ":0"), "");
+}
+
+TEST(ScriptJump, ASceneTravelsWithTheRequestAndWhatCannotTravelIsNamed)
+{
+    const ScriptJumpRequest request{"/s/script.txt", 7, ScriptJumpScene{"bg,100,4800,1920", "2,3,名前,本文", false}};
+    const auto decoded = DecodeScriptJump(EncodeScriptJump(request));
+    ASSERT_TRUE(decoded);
+    ASSERT_TRUE(decoded->scene);
+    EXPECT_EQ(decoded->scene->background, "bg,100,4800,1920");
+    EXPECT_EQ(decoded->scene->dialogue, "2,3,名前,本文");
+    EXPECT_FALSE(decoded->scene->saved);
+    EXPECT_FALSE(decoded->scene->follow);
+    ScriptJumpScene following{"bg,1,2,3", "", true, true};
+    const auto followed = DecodeScriptJump(EncodeScriptJump({"/s/script.txt", 7, following}));
+    ASSERT_TRUE(followed && followed->scene);
+    EXPECT_TRUE(followed->scene->follow);
+    EXPECT_TRUE(followed->scene->saved);
+    const auto none = DecodeScriptJump(EncodeScriptJump({"/s/script.txt", 7, ScriptJumpScene{"", "", true}}));
+    ASSERT_TRUE(none && none->scene);
+    EXPECT_TRUE(none->scene->saved);
+    EXPECT_EQ(none->scene->background, "");
+    for (const char* bad : {"pellomir-script 1\n1\n/a\nscene maybe\nbg\n\n", "pellomir-script 1\n1\n/a\nscene saved\nbg\n",
+                            "pellomir-script 1\n1\n/a\nscene saved\nbg\nd\nextra\n",
+                            "pellomir-script 1\n1\n/a\nscene follow\nbg\nd\n"})
+        EXPECT_FALSE(DecodeScriptJump(bad)) << bad;
+
+    const struct {
+        ScriptJumpRequest request;
+        const char* problem;
+    } cases[] = {
+        {{"/s/a\nb.txt", 1, std::nullopt}, "line break"},
+        {{"s/a.txt", 1, std::nullopt}, "not absolute"},
+        {{"/s/a.txt", kMaxScriptJumpLine + 1, std::nullopt}, "out of range"},
+        {{"/s/a.txt", 1, ScriptJumpScene{"bg,1\n", "", false}}, "line break"},
+        {{"/s/" + std::string(kMaxScriptJumpBytes, 'a'), 1, std::nullopt}, "longer"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(ScriptJumpProblem(c.request).find(c.problem), std::string::npos) << ScriptJumpProblem(c.request);
+    EXPECT_EQ(ScriptJumpProblem({"/s/a.txt", kMaxScriptJumpLine, std::nullopt}), "");
+    EXPECT_TRUE(DecodeScriptJump(EncodeScriptJump({"/s/a.txt", kMaxScriptJumpLine, std::nullopt})));
+}
+
+TEST(ScriptJump, WithoutARuntimeFolderTheSocketIsInAPrivateTemporaryFolder)
+{
+    TempFolder temporary("script_jump_tmp");
+    testing::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    testing::ScopedEnv tmpdir("TMPDIR", temporary.Path());
+    testing::ScopedEnv display("DISPLAY", ":5");
+    const std::string folder = temporary.Path() + "/pellomir-" + std::to_string(::getuid());
+    EXPECT_EQ(CurrentScriptJumpSocket(), folder + "/pellomir-5.socket");
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A folder others may enter, or a link in its place, is not taken.
+    TempFolder other("script_jump_other");
+    const std::string open = other.Path() + "/pellomir-" + std::to_string(::getuid());
+    ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+    ::chmod(open.c_str(), 0755);
+    EXPECT_EQ(PrivateTemporaryFolder(other.Path()), "");
+    ::rmdir(open.c_str());
+    ASSERT_EQ(::symlink(folder.c_str(), open.c_str()), 0);
+    EXPECT_EQ(PrivateTemporaryFolder(other.Path()), "");
 }
 
 class ScriptJumpServerTest : public ::testing::Test {

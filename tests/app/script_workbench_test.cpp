@@ -11,10 +11,12 @@
 #include <QListView>
 #include <QPixmap>
 #include <QStyleOptionViewItem>
+#include <QStatusBar>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "SampleGameSuite.h"
@@ -23,6 +25,7 @@
 #include "app/editor/ScriptWorkbench.h"
 #include "app/editor/UMain.h"
 #include "app/scene/ScriptCheck.h"
+#include "app/scene/ScriptJump.h"
 #include "scenario/NpcDefs.h"
 #include "scenario/Scenario.h"
 
@@ -203,6 +206,42 @@ TEST_F(ScriptWorkbenchTest, TheImageListsItemsGetTheirPortraitsWithoutChangingTh
     EXPECT_EQ(images.itemText(0), firstText);
     EXPECT_EQ(images.view()->sizeHintForRow(0), 12);
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ScriptWorkbenchTest, AJumpWithAnUnsavedSceneShowsTheEditorsTextNotTheFiles)
+{
+    const std::string folder = (std::filesystem::temp_directory_path() / "pellomir_workbench_held").string();
+    std::filesystem::create_directories(folder);
+    const std::string script = folder + "/script.txt";
+    std::filesystem::copy_file(Game() + "script.txt", script, std::filesystem::copy_options::overwrite_existing);
+    ScriptWorkbench& workbench = window_->Workbench();
+    const std::string socket = folder + "/pellomir-test.socket";
+    ASSERT_TRUE(workbench.ListenForJumps(socket));
+    const auto ask = [&](const ScriptJumpRequest& request) {
+        auto answer = std::async(std::launch::async, [&] { return AskRunningWindow(socket, request, 5000); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 8000));
+        return answer.get();
+    };
+    // Line 9 of the file is a dialogue line under bg,100,4800,1920; the editor's text has another.
+    const ScriptJumpScene held{"bg,120,2200,900", "1,6,クエンナ,水の底に、光るものが見える。", false};
+    const ScriptJumpAnswer answer = ask({script, 9, held});
+    EXPECT_EQ(answer.outcome, ScriptJumpOutcome::Done) << answer.message;
+    EXPECT_EQ(window_->Scene().BackgroundCommand(), held.background);
+    EXPECT_EQ(window_->Scene().DialogueCommand(), held.dialogue);
+    ScriptWindow* lines = workbench.Window();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_NE(lines->statusBar()->currentMessage().indexOf(QStringLiteral("unsaved")), -1)
+        << lines->statusBar()->currentMessage().toStdString();
+    // Following the editor's cursor, even a saved line's scene comes from the editor's commands.
+    const ScriptJumpScene followed{"bg,100,4800,1920", "2,3,ドヴィク,やあ", true, true};
+    EXPECT_EQ(ask({script, 9, followed}).outcome, ScriptJumpOutcome::Done);
+    EXPECT_EQ(window_->Scene().DialogueCommand(), followed.dialogue);
+    // A scene that cannot be shown is said, and changes nothing.
+    const ScriptJumpAnswer refused = ask({script, 9, ScriptJumpScene{"bg,7777,1,1", "", false}});
+    EXPECT_EQ(refused.outcome, ScriptJumpOutcome::Failed);
+    EXPECT_EQ(window_->Scene().DialogueCommand(), followed.dialogue);
+    lines->close();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
