@@ -10,10 +10,18 @@
 //   lsp_completion_frames  the portraits after "2," completed, their pictures made before
 //   lsp_inlay_frames       the inlay hints of a screen of 60 lines of that script
 //   lsp_semantic_frames    the semantic tokens of the whole script, written as the answer
+//   lsp_follow_frames      follow mode: the cursor resting on a line (documentHighlight) until the
+//                          running window has drawn that line's scene and answered, the window
+//                          in this process and the server in a thread of its own
 //   lsp_workspace_symbols_frames
 //                          a workspace symbol query over a folder of 100 scripts of 2,000 lines,
 //                          the folder read once before (the first query's time is printed too)
-#include <QGuiApplication>
+#include <QApplication>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -24,16 +32,20 @@
 #include <string>
 #include <vector>
 
+#include "EditorWindow.h"
 #include "Figures.h"
 #include "FrameTiming.h"
 #include "SampleGameFolder.h"
 #include "SampleScript.h"
 #include "app/cli/CheckCommand.h"
+#include "app/editor/ScriptWorkbench.h"
 #include "app/lsp/LanguageServer.h"
 #include "app/lsp/LanguageServerMain.h"
 #include "app/lsp/MessageReader.h"
 #include "app/lsp/Uri.h"
 #include "platform/Cp932.h"
+#include "scenario/NpcDefs.h"
+#include "scenario/Scenario.h"
 
 namespace pellomir {
 namespace {
@@ -72,7 +84,8 @@ int main(int argc, char** argv)
 {
     using namespace pellomir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    QuietPopupWarnings();
     SampleGameFolder sample;
     const std::string game = sample.Path();
     const std::string work = game + "bench/";
@@ -216,5 +229,37 @@ int main(int argc, char** argv)
     PrintFigure("lsp_inlay_frames", Median(inlays) / kFrameMilliseconds, "<= 0.1");
     PrintFigure("lsp_semantic_frames", Median(tokens) / kFrameMilliseconds, "<= 1");
     PrintFigure("lsp_workspace_symbols_frames", Median(symbolQueries) / kFrameMilliseconds, "<= 1");
+
+    // Follow mode against a window of this process, listening where the server looks for it.
+    const std::string runtime = work + "runtime/";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    qputenv("DISPLAY", ":bench");
+    Scenario windowScenario(game, BuiltinNpcDefs());
+    const auto editor = OpenEditor(windowScenario, game);
+    editor->Workbench().ListenForJumps(CurrentScriptJumpSocket());
+    Bench follower(services);
+    follower.Start(game);
+    follower.Open(uri, text);
+    follower.Call({{"jsonrpc", "2.0"}, {"id", 7}, {"method", "workspace/executeCommand"},
+                   {"params", {{"command", "pellomir.follow"}, {"arguments", {uri, 1, true}}}}});
+    std::vector<double> follows;
+    std::atomic<bool> done = false;
+    std::thread cursor([&] {
+        for (int round = 0; round < 24; ++round) {
+            const int line = 8 + (round % 2) * 6;  // two dialogue lines of two scenes, in turn
+            const auto started = Clock::now();
+            follower.Call({{"jsonrpc", "2.0"}, {"id", 8}, {"method", "textDocument/documentHighlight"},
+                           {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", 0}}}}}});
+            follower.server.Idle();  // the end of the burst: the window is told and answers
+            if (round >= 4) follows.push_back(MillisecondsSince(started));
+        }
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    cursor.join();
+    std::printf("follow mode: a cursor rest shown by the window in %.2f ms\n", Median(follows));
+    PrintFigure("lsp_follow_frames", Median(follows) / kFrameMilliseconds, "<= 2");
     return 0;
 }
