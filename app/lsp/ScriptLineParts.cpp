@@ -1,18 +1,13 @@
 #include "app/lsp/ScriptLineParts.h"
 
+#include "app/lsp/FeatureSupport.h"
 #include "platform/StrToInt.h"
 
 namespace pellomir {
 
 namespace {
 
-constexpr std::string_view kFullWidthHash = "\xEF\xBC\x83";  // ＃
 constexpr std::string_view kLineBreak = "</n>";
-
-bool StartsWith(std::string_view text, std::string_view start)
-{
-    return text.substr(0, start.size()) == start;
-}
 
 bool IsAsciiLetter(char c)
 {
@@ -41,8 +36,9 @@ HeldLineKind KindOfHeldLine(std::string_view line)
 {
     const std::string_view trimmed = TrimScriptBlanks(line);
     if (trimmed.empty()) return HeldLineKind::Blank;
-    if (StartsWith(trimmed, kFullWidthHash) || trimmed[0] == '#') return HeldLineKind::Heading;
-    if (trimmed[0] == ';' || StartsWith(trimmed, "//")) return HeldLineKind::Comment;
+    // Headings and comments as the outline tells them.
+    if (HeadingOf(trimmed)) return HeldLineKind::Heading;
+    if (IsComment(trimmed)) return HeldLineKind::Comment;
     switch (ClassifyScriptLine(trimmed)) {
     case ScriptLineKind::Background: return HeldLineKind::Background;
     case ScriptLineKind::Dialogue: return HeldLineKind::Dialogue;
@@ -53,16 +49,7 @@ HeldLineKind KindOfHeldLine(std::string_view line)
 
 std::string HeadingTitle(std::string_view line)
 {
-    std::string_view title = TrimScriptBlanks(line);
-    if (StartsWith(title, kFullWidthHash)) title.remove_prefix(kFullWidthHash.size());
-    while (!title.empty() && title[0] == '#') title.remove_prefix(1);
-    // The ideographic space writers put after the mark, too.
-    for (;;) {
-        title = TrimScriptBlanks(title);
-        if (StartsWith(title, "\xE3\x80\x80")) title.remove_prefix(3);
-        else break;
-    }
-    return std::string(title);
+    return HeadingOf(line).value_or(std::string());
 }
 
 std::pair<size_t, size_t> FieldSpan(std::string_view line, const LineFields& fields, size_t index)

@@ -4,7 +4,7 @@
 // references and symbols all read lines through this one place, so they agree on what a line is.
 //
 //   ＃ 第一幕　川辺の村          heading (a line starting with ＃ or #)
-//   ; a note                    comment (a line starting with ; or //)
+//   ; a note                    comment (a line starting with ;)
 //   bg,100,4800,1920            keyword, map, coordinate, coordinate
 //   2,3,ドヴィク,やあ</n>元気?   character, portrait, name, text, line break, text
 //   wait,30                     another command of the game: its name, then its arguments

@@ -151,7 +151,6 @@ TEST(LspLineParts, KindsAndPartsOfEveryLine)
         {"＃ 第一幕　川辺の村", HeldLineKind::Heading, {{LinePartKind::Heading, "＃ 第一幕　川辺の村"}}},
         {"  # Act 2", HeldLineKind::Heading, {{LinePartKind::Heading, "# Act 2"}}},
         {"; note", HeldLineKind::Comment, {{LinePartKind::Comment, "; note"}}},
-        {"// note", HeldLineKind::Comment, {{LinePartKind::Comment, "// note"}}},
         {"bg, 100 ,4800,1920", HeldLineKind::Background,
          {{LinePartKind::Keyword, "bg"}, {LinePartKind::Map, "100"}, {LinePartKind::Coordinate, "4800"},
           {LinePartKind::Coordinate, "1920"}}},
