@@ -8,7 +8,20 @@
 //   lsp_hover_frames       a hover over a dialogue line whose map is loaded, until the answer with
 //                          its picture drawn and written
 //   lsp_completion_frames  the portraits after "2," completed, their pictures made before
-#include <QGuiApplication>
+//   lsp_inlay_frames       the inlay hints of a screen of 60 lines of that script
+//   lsp_semantic_frames    the semantic tokens of the whole script, written as the answer
+//   lsp_follow_frames      follow mode: the cursor resting on a line (documentHighlight) until the
+//                          running window has drawn that line's scene and answered, the window
+//                          in this process and the server in a thread of its own
+//   lsp_workspace_symbols_frames
+//                          a workspace symbol query over a folder of 100 scripts of 2,000 lines,
+//                          the folder read once before (the first query's time is printed too)
+#include <QApplication>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -19,16 +32,20 @@
 #include <string>
 #include <vector>
 
+#include "EditorWindow.h"
 #include "Figures.h"
 #include "FrameTiming.h"
 #include "SampleGameFolder.h"
 #include "SampleScript.h"
 #include "app/cli/CheckCommand.h"
+#include "app/editor/ScriptWorkbench.h"
 #include "app/lsp/LanguageServer.h"
 #include "app/lsp/LanguageServerMain.h"
 #include "app/lsp/MessageReader.h"
 #include "app/lsp/Uri.h"
 #include "platform/Cp932.h"
+#include "scenario/NpcDefs.h"
+#include "scenario/Scenario.h"
 
 namespace pellomir {
 namespace {
@@ -67,7 +84,8 @@ int main(int argc, char** argv)
 {
     using namespace pellomir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    QuietPopupWarnings();
     SampleGameFolder sample;
     const std::string game = sample.Path();
     const std::string work = game + "bench/";
@@ -156,5 +174,92 @@ int main(int argc, char** argv)
     PrintFigure("lsp_open_vs_check", Median(opens) / Median(checks), "<= 1.5");
     PrintFigure("lsp_hover_frames", Median(hovers) / kFrameMilliseconds, "<= 1");
     PrintFigure("lsp_completion_frames", Median(completions) / kFrameMilliseconds, "<= 0.1");
+
+    // The editor features over the same script: a screen of hints, the whole script's tokens.
+    const auto lines = [&](int id, const char* method, int first, int last) {
+        const Json range = {{"start", {{"line", first}, {"character", 0}}}, {"end", {{"line", last}, {"character", 0}}}};
+        bench.Call({{"jsonrpc", "2.0"}, {"id", id}, {"method", method},
+                    {"params", {{"textDocument", {{"uri", uri}}}, {"range", range}}}});
+    };
+    std::vector<double> inlays;
+    for (int round = 0; round < 21; ++round) {
+        const int first = 600 + round * 700;  // a screen the writer has scrolled to, each time another
+        const auto started = Clock::now();
+        lines(4, "textDocument/inlayHint", first, first + 59);
+        inlays.push_back(MillisecondsSince(started));
+    }
+    const size_t hints = Json::parse(bench.out.substr(bench.out.find('{')))["result"].size();
+    std::vector<double> tokens;
+    for (int round = 0; round < 9; ++round) {
+        const auto started = Clock::now();
+        bench.Call({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "textDocument/semanticTokens/full"},
+                    {"params", {{"textDocument", {{"uri", uri}}}}}});
+        tokens.push_back(MillisecondsSince(started));
+    }
+    const size_t tokenCount = Json::parse(bench.out.substr(bench.out.find('{')))["result"]["data"].size() / 5;
+
+    // A folder of 100 scripts of 2,000 lines, one of them open.
+    const std::string folder = work + "workspace/";
+    fs::create_directories(folder + "act1");
+    for (int i = 0; i < 100; ++i)
+        std::ofstream(folder + (i % 2 ? "act1/" : "") + "script-" + std::to_string(i) + ".txt", std::ios::binary)
+            << MakeScript(2000).bytes;
+    Bench workspace(services);
+    workspace.Call({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                    {"params", {{"capabilities", Json::object()}, {"rootUri", FileUriOf(folder)},
+                                {"initializationOptions", {{"gameDir", game}}}}}});
+    const auto query = [&](const char* text) {
+        workspace.Call({{"jsonrpc", "2.0"}, {"id", 6}, {"method", "workspace/symbol"}, {"params", {{"query", text}}}});
+    };
+    auto started = Clock::now();
+    query("");
+    const double coldSymbols = MillisecondsSince(started);
+    const size_t symbols = Json::parse(workspace.out.substr(workspace.out.find('{')))["result"].size();
+    std::vector<double> symbolQueries;
+    const char* queries[] = {"bg,100", "村人", "Dovik", "bg,9", "Ha", "bg,120,2"};
+    for (int round = 0; round < 18; ++round) {
+        started = Clock::now();
+        query(queries[round % std::size(queries)]);
+        symbolQueries.push_back(MillisecondsSince(started));
+    }
+
+    std::printf("%zu inlay hints of 60 lines in %.3f ms; %zu semantic tokens of %d lines in %.1f ms; "
+                "%zu workspace symbols of 100 scripts first read in %.0f ms, then a query in %.2f ms\n",
+                hints, Median(inlays), tokenCount, 20000, Median(tokens), symbols, coldSymbols, Median(symbolQueries));
+    PrintFigure("lsp_inlay_frames", Median(inlays) / kFrameMilliseconds, "<= 0.1");
+    PrintFigure("lsp_semantic_frames", Median(tokens) / kFrameMilliseconds, "<= 1");
+    PrintFigure("lsp_workspace_symbols_frames", Median(symbolQueries) / kFrameMilliseconds, "<= 1");
+
+    // Follow mode against a window of this process, listening where the server looks for it.
+    const std::string runtime = work + "runtime/";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    qputenv("DISPLAY", ":bench");
+    Scenario windowScenario(game, BuiltinNpcDefs());
+    const auto editor = OpenEditor(windowScenario, game);
+    editor->Workbench().ListenForJumps(CurrentScriptJumpSocket());
+    Bench follower(services);
+    follower.Start(game);
+    follower.Open(uri, text);
+    follower.Call({{"jsonrpc", "2.0"}, {"id", 7}, {"method", "workspace/executeCommand"},
+                   {"params", {{"command", "pellomir.follow"}, {"arguments", {uri, 1, true}}}}});
+    std::vector<double> follows;
+    std::atomic<bool> done = false;
+    std::thread cursor([&] {
+        for (int round = 0; round < 24; ++round) {
+            const int line = 8 + (round % 2) * 6;  // two dialogue lines of two scenes, in turn
+            const auto started = Clock::now();
+            follower.Call({{"jsonrpc", "2.0"}, {"id", 8}, {"method", "textDocument/documentHighlight"},
+                           {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", 0}}}}}});
+            follower.server.Idle();  // the end of the burst: the window is told and answers
+            if (round >= 4) follows.push_back(MillisecondsSince(started));
+        }
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    cursor.join();
+    std::printf("follow mode: a cursor rest shown by the window in %.2f ms\n", Median(follows));
+    PrintFigure("lsp_follow_frames", Median(follows) / kFrameMilliseconds, "<= 2");
     return 0;
 }

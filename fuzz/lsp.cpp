@@ -115,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LanguageServer session(options, services, CheckSent);
     session.Handle(JsonText({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
                              {"params", {{"capabilities", {{"general", {{"positionEncodings", {utf8 ? "utf-8" : "utf-16"}}}},
-                                                           {"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}}},
+                                                           {"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}},
+                                                                             {"codeAction", {{"codeActionLiteralSupport", Json::object()}}}}},
+                                                           {"window", {{"showDocument", {{"support", true}}}}}}},
                                          {"initializationOptions", {{"gameDir", size > 2 && data[2] == 'g' ? "game" : "none"}}}}}}));
     session.Handle(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
     session.Handle(JsonText({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
@@ -126,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t end = input.find('\n', begin);
         if (end == std::string::npos) end = input.size();
         session.Handle(std::string_view(input).substr(begin, end - begin));
+        session.Idle();  // follow mode tells the window after each message
         begin = end + 1;
         if (session.ExitStatus()) break;
     }

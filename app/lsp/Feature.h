@@ -12,9 +12,11 @@
 #include <string>
 
 #include "app/lsp/DocumentStore.h"
+#include "app/lsp/FollowMode.h"
 #include "app/lsp/Protocol.h"
 #include "app/lsp/SceneServices.h"
 #include "app/lsp/ServerGame.h"
+#include "app/lsp/WorkspaceSymbols.h"
 
 namespace pellomir {
 
@@ -38,6 +40,8 @@ struct FeatureContext {
     const ClientOptions& client;
     const DocumentStore& documents;
     const Outbox& outbox;
+    FollowMode& follow;             // where the cursor rests, for the window (follow mode)
+    WorkspaceSymbolIndex& symbols;  // the scripts of the editor's folders, read once
 };
 
 using DocumentFeature = Json (*)(const DocumentSnapshot& document, const Json& params, FeatureContext& context);

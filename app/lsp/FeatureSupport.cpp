@@ -159,6 +159,7 @@ const std::string* ListedMap(ServerGame& game, int32_t number)
 
 DrawnScene DrawLineScene(const OpenScript& script, size_t line, ServerGame& game, SceneServices& services)
 {
+    DrawnScene scene;
     const LineFields fields = FieldsOf(script.Line(line));
     std::optional<size_t> backgroundLine;
     for (size_t i = line + 1; i-- > 0;)
@@ -203,8 +204,9 @@ DrawnScene DrawLineScene(const OpenScript& script, size_t line, ServerGame& game
             what += Format(" · %s, portrait %d", entry.item, args.imageNumber);
             archive = ArchiveFileName(entry.archiveNumber);
         }
+        scene.dialogue = args;
         if (game.Measure() && !args.text.empty()) {
-            const TextFit fit = game.Measure()(args.text);
+            const TextFit& fit = *(scene.fit = game.Measure()(args.text));
             what += fit.cutOff == 0 && fit.notShown == 0 && fit.cutAtRight.empty()
                 ? Format(" · the text fits (%d line%s)", fit.lines, fit.lines == 1 ? "" : "s")
                 : Format(" · the text does not fit: %d lines", fit.lines);
@@ -212,7 +214,9 @@ DrawnScene DrawLineScene(const OpenScript& script, size_t line, ServerGame& game
         files += "tex/" + LowerAscii(archive) + "=" + game.IdentityOf("tex/" + archive) + "\n";
         files += std::string("tex/") + kDialogueFrameArchive + "=" + game.IdentityOf(std::string("tex/") + kDialogueFrameArchive);
     }
-    return {what, services.ScenePicture(SceneKey(bgCommand, dialogueCommand, files), map, step, game.GetScenario())};
+    scene.what = what;
+    scene.picture = services.ScenePicture(SceneKey(bgCommand, dialogueCommand, files), map, step, game.GetScenario());
+    return scene;
 }
 
 }  // namespace pellomir

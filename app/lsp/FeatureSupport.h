@@ -11,6 +11,8 @@
 #include "app/lsp/DocumentStore.h"
 #include "app/lsp/SceneServices.h"
 #include "app/lsp/ServerGame.h"
+#include "app/scene/Commands.h"
+#include "app/scene/ScriptCheck.h"
 #include "app/scene/ScriptJump.h"
 
 namespace pellomir {
@@ -57,6 +59,8 @@ ScriptJumpScene SceneOfLine(const DocumentSnapshot& document, size_t line);
 struct DrawnScene {
     std::string what;
     std::string picture;
+    std::optional<DialogueCommandArgs> dialogue;  // the line's dialogue, when it has one
+    std::optional<TextFit> fit;                   // its text as the window lays it out, when measured
 };
 DrawnScene DrawLineScene(const OpenScript& script, size_t line, ServerGame& game, SceneServices& services);
 

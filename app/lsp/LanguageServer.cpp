@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/lsp/FeatureSupport.h"
 #include "app/lsp/Uri.h"
 #include "platform/Error.h"
 #include "platform/Format.h"
@@ -88,7 +89,7 @@ void LanguageServer::LogMessage(const std::string& text)
 
 FeatureContext LanguageServer::Context()
 {
-    return {*game_, services_, client_, documents_, outbox_};
+    return {*game_, services_, client_, documents_, outbox_, follow_, symbols_};
 }
 
 void LanguageServer::Handle(std::string_view body)
@@ -208,6 +209,7 @@ Json LanguageServer::Initialize(const Json& params)
     client_.codeActionLiterals = Path(caps, {"textDocument", "codeAction", "codeActionLiteralSupport"}) != nullptr;
     client_.showDocument = Flag(caps, {"window", "showDocument", "support"});
     client_.capabilities = caps;
+    symbols_.SetFolders(WorkspaceFoldersOf(params));
     if (const Json* given = Path(params, {"initializationOptions", "gameDir"}); given != nullptr && given->is_string()
         && !given->get<std::string>().empty())
         clientGameDir_ = given->get<std::string>();
@@ -345,6 +347,7 @@ void LanguageServer::DidClose(const Json& params)
 {
     const std::string uri = StringMember(Member(params, "textDocument"), "uri");
     unknownReported_.erase(uri);
+    follow_.Closed(uri);
     if (!documents_.Close(uri)) return;
     Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
 }
@@ -362,6 +365,30 @@ void LanguageServer::DidSave(const Json& params)
     }
     if (document == nullptr) throw ParamsError("the document is not open: " + uri);
     document->script->SetModified(false);
+}
+
+void LanguageServer::Idle()
+{
+    const auto cursor = follow_.Take();
+    if (!cursor || !game_) return;
+    const Document* document = documents_.Find(cursor->uri);
+    if (document == nullptr || cursor->line >= document->script->LineCount()) return;
+    try {
+        const DocumentSnapshot snapshot(*document, client_.encoding);
+        ScriptJumpRequest request{document->script->Path(), static_cast<int64_t>(cursor->line) + 1,
+                                  SceneOfLine(snapshot, cursor->line)};
+        // A line above every scene has none: the window keeps what it shows.
+        if (request.path.empty() || (request.scene->background.empty() && request.scene->dialogue.empty())) return;
+        request.scene->follow = true;
+        const std::string key = request.path + '\n' + std::to_string(request.line) + '\n' + request.scene->background
+            + '\n' + request.scene->dialogue + (request.scene->saved ? "" : "\nunsaved");
+        if (!follow_.Shows(key)) return;
+        const std::string answer = services_.ShowLine(request, game_->GameDir());
+        if (!answer.empty()) follow_.NotShown();
+        if (follow_.NewProblem(answer)) Notify("window/showMessage", {{"type", 2}, {"message", answer}});
+    } catch (const std::exception& error) {
+        LogMessage(std::string("follow: ") + error.what());
+    }
 }
 
 }  // namespace pellomir

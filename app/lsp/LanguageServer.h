@@ -41,6 +41,10 @@ public:
     // For the loop's messages: a line in the client's log (window/logMessage).
     void LogMessage(const std::string& text);
 
+    // The loop calls this when no message waits to be read: follow mode tells the window where
+    // the cursor rests now, after the burst of moves that brought it there.
+    void Idle();
+
     PositionEncoding Encoding() const { return client_.encoding; }
     const DocumentStore& Documents() const { return documents_; }
 
@@ -78,7 +82,9 @@ private:
     std::string noGameMessage_;
     std::unique_ptr<ServerGame> game_;
     DocumentStore documents_;
-    std::set<std::string> unknownReported_;  // documents whose changes came unopened, told once
+    std::set<std::string> unknownReported_;
+    FollowMode follow_;
+    WorkspaceSymbolIndex symbols_;  // documents whose changes came unopened, told once
 };
 
 }  // namespace pellomir

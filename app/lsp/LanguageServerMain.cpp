@@ -290,6 +290,8 @@ int ServeLanguageServer(const LanguageServerOptions& options, SceneServices& ser
             server.ReloadWhenGameChanged();
         }
         pollfd wait{in, POLLIN, 0};
+        // Nothing more to read at once: a burst of messages has ended.
+        if (::poll(&wait, 1, 0) == 0) server.Idle();
         const int ready = ::poll(&wait, 1, kGameLookMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) continue;

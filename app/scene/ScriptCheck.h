@@ -66,6 +66,11 @@ struct TextFit {
     int cutOff = 0;    // lines shown only in part at the window's bottom edge
     int notShown = 0;  // lines below the window
     std::vector<int> cutAtRight;  // the shown lines (1-based) holding a word wider than the window
+    // The lines as the window lays them out (UTF-8, without their breaks), and of each the bytes
+    // inside the window's width: all of them, but for a line cut at the right. Empty when the
+    // measure does not tell them.
+    std::vector<std::string> lineTexts;
+    std::vector<size_t> fittingBytes;
 };
 
 // Lays out a text (lines separated by CR LF) in the dialogue window.

@@ -32,7 +32,8 @@ TextCheck CheckDialogueText(const QString& name, const QString& text)
 {
     TextCheck check;
     if (!text.isEmpty()) {
-        const std::vector<DialogueTextLine> lines = DialogueTextLines(text);
+        check.laidOut = DialogueTextLines(text);
+        const std::vector<DialogueTextLine>& lines = check.laidOut;
         check.lines = static_cast<int>(lines.size());
         // Only a line the window shows, whole or in part, can be cut at its right edge.
         const int shown = std::min(check.lines, kWholeLines + (kPartLine ? 1 : 0));

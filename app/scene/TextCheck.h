@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "app/scene/TextPainter.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct TextCheck {
     int cutOff = 0;     // lines shown only in part at the window's bottom edge (0 or 1)
     int notShown = 0;   // lines below the window
     std::vector<int> cutAtRight;  // the shown lines (1-based) holding a word wider than the window
+    std::vector<DialogueTextLine> laidOut;  // the lines as the window lays them out
     std::string unshowableInName;  // the first character outside code page 932, or empty
     std::string unshowableInText;
 };

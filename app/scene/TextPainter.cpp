@@ -91,7 +91,16 @@ std::vector<DialogueTextLine> DialogueTextLines(const QString& text, int width, 
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid() && !full(); line = layout.createLine()) {
             line.setLineWidth(width);
-            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), line.naturalTextWidth() > width});
+            const bool cut = line.naturalTextWidth() > width;
+            // A word cut at the right edge: the characters that end before the edge are shown whole.
+            int fitting = line.textLength();
+            if (cut) {
+                int end = line.xToCursor(width, QTextLine::CursorOnCharacter);
+                while (end > line.textStart() && line.cursorToX(end) > width) --end;
+                fitting = end - line.textStart();
+            }
+            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), cut,
+                             std::clamp(fitting, 0, line.textLength())});
         }
         layout.endLayout();
     }

@@ -30,6 +30,7 @@ inline constexpr int kDialogueLineHeight = 15;
 struct DialogueTextLine {
     QString text;
     bool cutAtRight = false;  // wider than the rectangle: what lies past its right edge is not shown
+    int fitting = 0;          // the characters of `text` (UTF-16 units) inside the rectangle
 };
 
 // The lines of a text (lines separated by CR LF) as the preview lays them out in a rectangle

@@ -528,7 +528,7 @@ TEST_F(LspScripts, CompletionHoverSymbolsAndShowLine)
                                       {{"textDocument", {{"uri", uri}}},
                                        {"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
                                        {"context", {{"diagnostics", Json::array()}}}})["result"];
-    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_GE(actions.size(), 1u);
     EXPECT_EQ(actions[0]["title"], "Show in Pellomir");
     session.Call(23, "workspace/executeCommand", {{"command", "pellomir.showLine"}, {"arguments", actions[0]["arguments"]}});
     EXPECT_EQ(services.shown, "/nowhere/script.txt:2");

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The language server's editor features through a real client, headless Neovim (Debian's 0.7):
+# what tests/app/lsp/neovim_features.lua finds on the sample script. The script file stays as it was.
+set -euo pipefail
+program="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+command -v nvim >/dev/null || { echo "nvim is not installed (scripts/setup.sh installs neovim)"; exit 1; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$program" make-sample "$work/game" >/dev/null
+cp "$work/game/script.txt" "$work/script.before"
+export XDG_CACHE_HOME="$work/cache" PELLOMIR="$program" GAME="$work/game" OUT="$work/out"
+timeout 180 nvim --headless -u NONE -i NONE -n -c "luafile $here/lsp/neovim_features.lua" >/dev/null 2>"$work/nvim.err" ||
+  { echo "nvim failed:"; cat "$work/nvim.err"; cat "$work/out" 2>/dev/null; exit 1; }
+
+failures=0
+value() { sed -n "s/^$1 //p" "$work/out"; }
+expect() {
+  local got; got="$(value "$1")"
+  if [ "$got" != "$2" ]; then echo "FAIL $1: got '$got', expected '$2'"; failures=$((failures + 1)); fi
+}
+cat "$work/out"
+! grep -q '^timeout' "$work/out" || { echo "FAIL: a step timed out"; failures=$((failures + 1)); }
+expect hover_shown_line true
+expect hover_cut_line true
+expect hover_hidden_line true
+expect quickfix_title "Change to 2,3,ドヴィク,全角の行"
+expect quickfix_diagnostics 1
+expect mended_line "2,3,ドヴィク,全角の行"
+expect mended_warnings 0
+expect scene_action_kinds "pellomir.show,pellomir.follow,pellomir.picture"
+expect signature "bg,MAP,X,Y:2"
+ferro="$(iconv -f cp932 -t utf-8 "$work/game/script.txt" | grep -c '^0,')"
+expect highlights "$ferro/$ferro"
+expect references "$ferro/$ferro"
+expect acts "第一幕　川辺の村|第三幕　街道|第二幕　湖の森"
+expect hint_dovik true
+expect tokens_whole true
+expect folds true
+cmp "$work/script.before" "$work/game/script.txt" || { echo "FAIL: the script changed"; failures=$((failures + 1)); }
+[ "$failures" -eq 0 ] && echo "all passed"
+exit "$failures"
