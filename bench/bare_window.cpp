@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "app/editor/StartupProbe.h"
+#include "app/editor/base/StartupProbe.h"
 
 int main(int argc, char** argv)
 {

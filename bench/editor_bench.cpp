@@ -21,7 +21,7 @@
 #include "FrameTiming.h"
 #include "SampleGameFolder.h"
 #include "app/scene/Preview.h"
-#include "app/editor/PreviewView.h"
+#include "app/editor/preview/PreviewView.h"
 #include "app/scene/TextCheck.h"
 #include "app/scene/TextPainter.h"
 #include "app/editor/UMain.h"

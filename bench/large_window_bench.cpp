@@ -31,7 +31,7 @@
 #include "Figures.h"
 #include "FrameTiming.h"
 #include "LargeGame.h"
-#include "app/editor/PortraitWindow.h"
+#include "app/editor/portraits/PortraitWindow.h"
 #include "app/editor/UMain.h"
 #include "scenario/NpcDefs.h"
 #include "scenario/Scenario.h"

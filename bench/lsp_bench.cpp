@@ -38,7 +38,7 @@
 #include "SampleGameFolder.h"
 #include "SampleScript.h"
 #include "app/cli/CheckCommand.h"
-#include "app/editor/ScriptWorkbench.h"
+#include "app/editor/script/ScriptWorkbench.h"
 #include "app/lsp/LanguageServer.h"
 #include "app/lsp/LanguageServerMain.h"
 #include "app/lsp/MessageReader.h"

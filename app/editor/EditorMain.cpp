@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/ErrorBox.h"
-#include "app/editor/GameFileDialog.h"
+#include "app/editor/base/ErrorBox.h"
+#include "app/editor/form/GameFileDialog.h"
 #include "app/scene/ScriptJump.h"
-#include "app/editor/ScriptWindow.h"
-#include "app/editor/ScriptWorkbench.h"
+#include "app/editor/script/ScriptWindow.h"
+#include "app/editor/script/ScriptWorkbench.h"
 #include "app/scene/ControlPictures.h"
-#include "app/editor/StartupProbe.h"
+#include "app/editor/base/StartupProbe.h"
 #include "app/editor/UMain.h"
-#include "app/editor/WindowFaces.h"
-#include "app/editor/WindowStyle.h"
+#include "app/editor/form/WindowFaces.h"
+#include "app/editor/form/WindowStyle.h"
 #include "app/scene/GameFolderArgument.h"
 #include "platform/Error.h"
 #include "platform/Executable.h"

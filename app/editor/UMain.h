@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/ErrorBox.h"
+#include "app/editor/base/ErrorBox.h"
 
 class QPlainTextEdit;
 

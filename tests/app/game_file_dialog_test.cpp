@@ -19,7 +19,7 @@
 #include "GuiApplication.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
-#include "app/editor/GameFileDialog.h"
+#include "app/editor/form/GameFileDialog.h"
 
 namespace pellomir {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "DtxBytes.h"
 #include "SampleGameSuite.h"
-#include "app/editor/PortraitThumbnails.h"
+#include "app/editor/base/PortraitThumbnails.h"
 #include "app/scene/Preview.h"
 #include "formats/Dtx.h"
 #include "platform/Surface16.h"

@@ -18,7 +18,7 @@
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "app/scene/ScriptJump.h"
-#include "app/editor/ScriptJumpServer.h"
+#include "app/editor/script/ScriptJumpServer.h"
 
 namespace pellomir {
 namespace {

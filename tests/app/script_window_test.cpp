@@ -23,7 +23,7 @@
 #include "GuiApplication.h"
 #include "TempFolder.h"
 #include "Unprivileged.h"
-#include "app/editor/ScriptWindow.h"
+#include "app/editor/script/ScriptWindow.h"
 
 namespace pellomir {
 namespace {

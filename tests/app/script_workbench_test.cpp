@@ -24,8 +24,8 @@
 #include <iterator>
 
 #include "SampleGameSuite.h"
-#include "app/editor/EditorScene.h"
-#include "app/editor/ScriptWorkbench.h"
+#include "app/editor/base/EditorScene.h"
+#include "app/editor/script/ScriptWorkbench.h"
 #include "app/editor/UMain.h"
 #include "app/scene/ScriptCheck.h"
 #include "app/scene/ScriptJump.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/editor/WindowPlacement.h"
+#include "app/editor/base/WindowPlacement.h"
 
 namespace pellomir {
 namespace {
