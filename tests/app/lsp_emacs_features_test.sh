@@ -20,14 +20,7 @@ cd "$work/game"
 timeout 240 emacs --batch -l "$work/home/.emacs" -l "$here/lsp/emacs_features.el" >"$work/emacs.log" 2>&1 ||
   { echo "emacs failed:"; tail -n 30 "$work/emacs.log"; cat "$work/out" 2>/dev/null; exit 1; }
 
-failures=0
-value() { sed -n "s/^$1 //p" "$work/out"; }
-expect() {
-  local got; got="$(value "$1")"
-  if [ "$got" != "$2" ]; then echo "FAIL $1: got '$got', expected '$2'"; failures=$((failures + 1)); fi
-}
-cat "$work/out"
-! grep -q '^timeout\|^failed' "$work/out" || { echo "FAIL: a step failed or timed out"; tail -n 30 "$work/emacs.log"; failures=$((failures + 1)); }
+source "$here/lsp/editor_results.sh" "$work/emacs.log"
 ferro="$(iconv -f cp932 -t utf-8 "$work/game/script.txt" | grep -c '^0,')"
 expect highlights "$ferro"
 expect references "$ferro"

@@ -30,14 +30,7 @@ cd "$work"
 timeout 240 nvim --headless -i NONE -n -c "luafile $here/lsp/neovim_client.lua" >/dev/null 2>"$work/nvim.err" ||
   { echo "nvim failed:"; cat "$work/nvim.err"; cat "$work/out" 2>/dev/null; exit 1; }
 
-failures=0
-value() { sed -n "s/^$1 //p" "$work/out"; }
-expect() {
-  local got; got="$(value "$1")"
-  if [ "$got" != "$2" ]; then echo "FAIL $1: got '$got', expected '$2'"; failures=$((failures + 1)); fi
-}
-cat "$work/out"
-! grep -q '^timeout' "$work/out" || { echo "FAIL: a step timed out"; failures=$((failures + 1)); }
+source "$here/lsp/editor_results.sh" "$work/nvim.err"
 expect fileencoding cp932
 expect offset_encoding utf-8
 expect omnifunc v:lua.vim.lsp.omnifunc
